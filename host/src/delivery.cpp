@@ -1,0 +1,321 @@
+// Delivery: messages into inlets, values out of outlets, and which inlet a message came in by.
+//
+// Everything here runs on the thread that delivers, synchronously: outlet_int passes the value
+// to the outlet observer and then to every connected inlet, each of which runs its box's method
+// at once, before outlet_int returns. There is no queue and no lock on this path, and nothing is
+// allocated unless an observer or an error line does: the box's bookkeeping is reached through
+// the record header, its routine through the class's number slots.
+//
+// The inlet of the message being delivered is kept as a chain of frames on the delivering
+// thread's own stack (a thread_local pointer to the innermost frame). proxy_getinlet walks the
+// chain from the innermost frame and answers for the first frame of that record, so nested
+// deliveries (a box sending into another that sends back into the first) and deliveries on
+// several threads at once each see their own inlet. The chain's length also stops a feedback
+// loop of cords: past max_depth nested deliveries a delivery is dropped with a "stack
+// overflow" console error, as a host does, instead of exhausting the thread's stack.
+//
+// Connections and the observer are set up from the main thread while nothing is delivered;
+// changing them while other threads deliver is outside the contract.
+//
+// Routing (host/README.md):
+// - "int" and "float" with a number, and an integer from an outlet: to "int" or "float",
+//   whichever the class has, converted, the other way only when the class lacks the first;
+//   else "anything"; else an error.
+// - "list": to the class's "list" method; without one a one-number list is a number; an empty
+//   list is an error.
+// - any other selector: the method of that name (type 9 routines are not reachable), else the
+//   attribute of that name, else "anything", else "<class>: doesn't understand "<selector>"".
+
+#include "delivery.h"
+
+#include "atoms.h"
+#include "boxes.h"
+#include "classes.h"
+#include "symbols.h"
+
+#include "orvel_host/patch.h"
+#include "orvel_host/threads.h"
+
+#include "orvel_api.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace qnw::orvel;
+
+namespace orvel_host {
+namespace {
+
+constexpr int max_depth = 512;
+
+struct inlet_frame {
+    const t_object* record;
+    long inlet;
+    const inlet_frame* outer;
+    int depth;
+};
+
+// One thread_local record, so a delivery finds its thread's state with one look-up.
+struct thread_chain {
+    const inlet_frame* innermost = nullptr;
+    // Set when this thread's chain overflowed: every delivery is dropped until the outermost
+    // one has returned, so a loop that fans out ends at once.
+    bool overflowed = false;
+};
+
+// Initial-exec: the library is loaded with the program (or early enough for the static TLS
+// room glibc keeps), and a delivery then reaches its thread's state without a call.
+#if defined(__GNUC__) && !defined(_WIN32)
+#define ORVEL_HOST_FAST_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define ORVEL_HOST_FAST_TLS
+#endif
+
+thread_local thread_chain chain ORVEL_HOST_FAST_TLS;
+
+// The error paths stay out of the way of the delivery path.
+#if defined(__GNUC__)
+#define ORVEL_HOST_COLD __attribute__((noinline, cold))
+#else
+#define ORVEL_HOST_COLD
+#endif
+
+// Puts (record, inlet) on this thread's chain for the duration of one method call.
+class frame_scope {
+public:
+    frame_scope(thread_chain& c, const t_object* record, long inlet)
+        : chain_(c), frame_{record, inlet, c.innermost, c.innermost ? c.innermost->depth + 1 : 1} {
+        chain_.innermost = &frame_;
+    }
+    ~frame_scope() {
+        chain_.innermost = frame_.outer;
+        if (!chain_.innermost)
+            chain_.overflowed = false;
+    }
+    frame_scope(const frame_scope&) = delete;
+    frame_scope& operator=(const frame_scope&) = delete;
+
+private:
+    thread_chain& chain_;
+    inlet_frame frame_;
+};
+
+ORVEL_HOST_COLD void overflow(thread_chain& c, const box_data& b) {
+    c.overflowed = true;
+    box_error(b, "stack overflow");
+}
+
+ORVEL_HOST_COLD void no_inlet(const box_data& b, long inlet) {
+    box_error(b, "no inlet " + std::to_string(inlet));
+}
+
+inline bool too_deep(thread_chain& c, const box_data& b) {
+    if (c.overflowed)
+        return true;
+    if (c.innermost && c.innermost->depth >= max_depth) {
+        overflow(c, b);
+        return true;
+    }
+    return false;
+}
+
+std::function<void(const sent_value&)> outlet_observer;
+
+using zero_fn = void (*)(t_object*);
+using long_fn = void (*)(t_object*, t_atom_long);
+using float_fn = void (*)(t_object*, double);
+using sym_fn = void (*)(t_object*, t_symbol*);
+using gimme_fn = void (*)(t_object*, t_symbol*, long, t_atom*);
+
+// Calls a routine with the native arguments of its type code, from the message's atoms.
+void call(const method_slot& m, t_object* x, t_symbol* selector, long argc, t_atom* argv) {
+    const t_atom* first = argc > 0 ? argv : nullptr;
+    switch (m.type) {
+    case methodtype_none:
+        reinterpret_cast<zero_fn>(m.fn)(x);
+        break;
+    case methodtype_long:
+        reinterpret_cast<long_fn>(m.fn)(x, atom_getlong(first));
+        break;
+    case methodtype_float:
+        reinterpret_cast<float_fn>(m.fn)(x, static_cast<double>(atom_getfloat(first)));
+        break;
+    case methodtype_sym:
+        reinterpret_cast<sym_fn>(m.fn)(x, atom_getsym(first));
+        break;
+    case methodtype_gimme:
+        reinterpret_cast<gimme_fn>(m.fn)(x, selector, argc, argc > 0 ? argv : nullptr);
+        break;
+    default:
+        break; // not reachable from a patch
+    }
+}
+
+bool reachable(const method_slot& m) {
+    return m && m.type != methodtype_direct;
+}
+
+void doesnt_understand(const box_data& b, const t_symbol* selector) {
+    box_error(b, std::string("doesn't understand \"") + selector->s_name + "\"");
+}
+
+// One number (an integer or a float atom) into the box; the frame is already set.
+void deliver_number(box_data& b, t_atom number) {
+    const number_slots& n = number_slots_of(b.cls);
+    const known_symbols& k = known();
+    const bool is_int = number.a_type == atomtype_long;
+    const method_slot& same = is_int ? n.int_ : n.float_;
+    const method_slot& other = is_int ? n.float_ : n.int_;
+    if (reachable(same)) {
+        call(same, b.record, is_int ? k.int_ : k.float_, 1, &number);
+    } else if (reachable(other)) {
+        t_atom converted{};
+        if (is_int)
+            atom_setfloat(&converted, static_cast<double>(number.a_w.w_long));
+        else
+            atom_setlong(&converted, atom_getlong(&number));
+        call(other, b.record, is_int ? k.float_ : k.int_, 1, &converted);
+    } else if (reachable(n.anything)) {
+        call(n.anything, b.record, is_int ? k.int_ : k.float_, 1, &number);
+    } else {
+        doesnt_understand(b, is_int ? k.int_ : k.float_);
+    }
+}
+
+void set_from_message(box_data& b, const attribute_object& a, long argc, t_atom* argv) {
+    if ((a.flags & attr_flag_readonly) != 0) {
+        box_error(b, std::string("attribute \"") + a.name->s_name + "\" is read-only");
+        return;
+    }
+    set_attribute_value(b.record, a.name, argc, argv);
+}
+
+void route(box_data& b, t_symbol* selector, long argc, t_atom* argv) {
+    const known_symbols& k = known();
+    const number_slots& n = number_slots_of(b.cls);
+    if ((selector == k.int_ || selector == k.float_) && argc >= 1 && is_number(argv[0])) {
+        deliver_number(b, argv[0]);
+        return;
+    }
+    if (selector == k.list) {
+        if (argc > 0 && reachable(n.list))
+            call(n.list, b.record, selector, argc, argv);
+        else if (argc == 1 && is_number(argv[0]))
+            deliver_number(b, argv[0]);
+        else if (argc == 0)
+            box_error(b, "empty list");
+        else
+            doesnt_understand(b, selector);
+        return;
+    }
+    const method_slot m = find_method_slot(b.cls, selector);
+    if (reachable(m)) {
+        call(m, b.record, selector, argc, argv);
+        return;
+    }
+    if (const attribute_object* a = find_attribute(b.cls, selector)) {
+        set_from_message(b, *a, argc, argv);
+        return;
+    }
+    if (reachable(n.anything)) {
+        call(n.anything, b.record, selector, argc, argv);
+        return;
+    }
+    doesnt_understand(b, selector);
+}
+
+void enter(box_data& b, long inlet) {
+    if (inlet > 0) {
+        const proxy_object* p = b.proxies[static_cast<std::size_t>(inlet)];
+        if (p->stuffloc)
+            *p->stuffloc = inlet;
+    }
+}
+
+} // namespace
+
+void deliver_message(box_data& b, long inlet, t_symbol* selector, long argc, t_atom* argv) {
+    if (!inlet_exists(b, inlet)) {
+        no_inlet(b, inlet);
+        return;
+    }
+    thread_chain& c = chain;
+    if (too_deep(c, b))
+        return;
+    enter(b, inlet);
+    frame_scope frame(c, b.record, inlet);
+    route(b, selector ? selector : known().empty, argc, argv);
+}
+
+void deliver_int(box_data& b, long inlet, t_atom_long value) {
+    if (!inlet_exists(b, inlet)) {
+        no_inlet(b, inlet);
+        return;
+    }
+    thread_chain& c = chain;
+    if (too_deep(c, b))
+        return;
+    enter(b, inlet);
+    frame_scope frame(c, b.record, inlet);
+    const method_slot& m = number_slots_of(b.cls).int_;
+    if (m.type == methodtype_long) { // the common case, without building an atom
+        reinterpret_cast<long_fn>(m.fn)(b.record, value);
+        return;
+    }
+    t_atom number{};
+    atom_setlong(&number, value);
+    deliver_number(b, number);
+}
+
+void reset_outlet_observer() {
+    outlet_observer = nullptr;
+}
+
+// ---- Control API ---------------------------------------------------------------------------------
+
+void observe_outlets(std::function<void(const sent_value&)> observer) {
+    outlet_observer = std::move(observer);
+}
+
+void send(t_object* box, long inlet, const std::string& selector, std::vector<t_atom> args, thread from) {
+    box_data& b = require_box(box);
+    t_symbol* sel = gensym(selector.c_str());
+    run_on(from, [&] { deliver_message(b, inlet, sel, static_cast<long>(args.size()), args.data()); });
+}
+
+void send_int(t_object* box, long inlet, t_atom_long value, thread from) {
+    send(box, inlet, "int", {make_int(value)}, from);
+}
+
+void send_float(t_object* box, long inlet, double value, thread from) {
+    send(box, inlet, "float", {make_float(value)}, from);
+}
+
+void send_list(t_object* box, long inlet, std::vector<t_atom> items, thread from) {
+    send(box, inlet, "list", std::move(items), from);
+}
+
+} // namespace orvel_host
+
+// ---- Orvel functions -----------------------------------------------------------------------------
+
+long qnw::orvel::proxy_getinlet(t_object* x) {
+    for (const orvel_host::inlet_frame* f = orvel_host::chain.innermost; f; f = f->outer)
+        if (f->record == x)
+            return f->inlet;
+    return 0;
+}
+
+void* qnw::orvel::outlet_int(void* outlet, t_atom_long value) {
+    auto* o = static_cast<orvel_host::outlet_record*>(outlet);
+    if (!o)
+        return nullptr;
+    if (orvel_host::outlet_observer)
+        orvel_host::outlet_observer(orvel_host::sent_value{o->owner->record, o->position, value});
+    for (const orvel_host::connection& c : o->connections)
+        orvel_host::deliver_int(*c.to, c.inlet, value);
+    return nullptr;
+}

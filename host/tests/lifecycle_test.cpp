@@ -1,0 +1,162 @@
+// Instances and boxes from allocation to freeing and reset, and loading plug-ins.
+
+#include "host_test.h"
+#include "probe.h"
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qnw::orvel;
+
+class lifecycle : public host_test {};
+
+struct ui_record {
+    t_object header;
+    char payload[40];
+};
+
+t_class* ui_class = nullptr;
+int ui_frees = 0;
+
+void* ui_new(t_symbol*, long argc, t_atom* argv) {
+    auto* x = static_cast<ui_record*>(object_alloc(ui_class));
+    if (t_dictionary* d = object_dictionaryarg(argc, argv))
+        attr_dictionary_process(x, d);
+    jbox_ready(x);
+    object_attach_byptr_register(x, x, gensym("box"));
+    return x;
+}
+
+void ui_free(t_object*) {
+    ++ui_frees;
+}
+
+t_class* make_ui_class() {
+    if (!ui_class) {
+        ui_class = class_new("lifecycle.ui", reinterpret_cast<method>(&ui_new), reinterpret_cast<method>(&ui_free),
+                             sizeof(ui_record), nullptr, methodtype_gimme, 0);
+        class_register(gensym("box"), ui_class);
+    }
+    return ui_class;
+}
+
+TEST_F(lifecycle, object_alloc_gives_a_zero_filled_record_with_the_host_header) {
+    t_class* c = make_ui_class();
+    auto* x = static_cast<ui_record*>(object_alloc(c));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->header.o_class, c);
+    EXPECT_NE(x->header.o_host, nullptr);
+    for (char byte : x->payload)
+        EXPECT_EQ(byte, 0);
+    EXPECT_TRUE(orvel_host::is_box(x));
+    EXPECT_EQ(orvel_host::inlet_count(&x->header), 1);
+    EXPECT_EQ(proxy_new(x, 0, nullptr), nullptr); // inlet 0 is the record itself
+    long stuff = -1;
+    EXPECT_NE(proxy_new(x, 1, &stuff), nullptr);
+    EXPECT_EQ(proxy_new(x, 1, nullptr), nullptr); // exists already
+    EXPECT_EQ(orvel_host::inlet_count(&x->header), 2);
+    const int before = ui_frees;
+    EXPECT_EQ(object_free(x), 0);
+    EXPECT_EQ(ui_frees, before + 1);
+    EXPECT_FALSE(orvel_host::is_box(x));
+    EXPECT_NE(object_free(nullptr), 0);
+    EXPECT_EQ(object_alloc(nullptr), nullptr);
+}
+
+TEST_F(lifecycle, a_box_tells_the_host_it_is_ready_and_registered) {
+    make_ui_class();
+    t_object* box = orvel_host::new_box("lifecycle.ui");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(orvel_host::box_ready(box));
+    const auto regs = orvel_host::registrations(box);
+    ASSERT_EQ(regs.size(), 1u);
+    EXPECT_EQ(regs[0].registered, box);
+    EXPECT_EQ(regs[0].name_space, "box");
+}
+
+TEST_F(lifecycle, a_failed_creation_gives_null_and_the_host_takes_the_record_back) {
+    probe::make_class("lifecycle.probe");
+    const int frees = probe::frees;
+    EXPECT_EQ(orvel_host::new_box("lifecycle.probe", orvel_host::parse_atoms("0")), nullptr);
+    EXPECT_TRUE(orvel_host::boxes().empty());
+    EXPECT_EQ(probe::frees, frees); // the free routine never ran on the unmade object
+}
+
+TEST_F(lifecycle, reset_frees_every_box_through_its_free_routine_and_clears_the_console) {
+    probe::make_class("lifecycle.probe");
+    const int frees = probe::frees;
+    t_object* a = orvel_host::new_box("lifecycle.probe");
+    t_object* b = orvel_host::new_box("lifecycle.probe");
+    orvel_host::connect(a, 0, b, 0);
+    EXPECT_EQ(orvel_host::boxes(), (std::vector<t_object*>{a, b}));
+    object_post(a, "line");
+    orvel_host::reset();
+    EXPECT_EQ(probe::frees, frees + 2);
+    EXPECT_TRUE(orvel_host::boxes().empty());
+    EXPECT_TRUE(orvel_host::console_lines().empty());
+}
+
+TEST_F(lifecycle, an_unknown_class_is_a_console_error_and_no_box) {
+    EXPECT_THROW(orvel_host::load_plugin("lifecycle.nosuch"), orvel_host::plugin_error);
+    EXPECT_EQ(orvel_host::new_box("lifecycle.nosuch"), nullptr);
+    const auto lines = errors();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("lifecycle.nosuch: no such object", 0), 0u) << lines[0];
+}
+
+class plugins : public host_test {
+protected:
+    void SetUp() override {
+        host_test::SetUp();
+        orvel_host::add_search_folder(HOST_TEST_PLUGIN_DIR);
+    }
+};
+
+TEST_F(plugins, a_box_of_an_unregistered_class_loads_its_plugin_once) {
+    const std::size_t before = orvel_host::console_lines().size();
+    if (!orvel_host::find_class("host.goodplugin")) {
+        t_object* box = orvel_host::new_box("host.goodplugin");
+        ASSERT_NE(box, nullptr);
+        const auto lines = orvel_host::console_lines();
+        ASSERT_EQ(lines.size(), before + 1);
+        EXPECT_EQ(lines.back().text, "ext_main with a handle");
+    }
+    t_class* c = orvel_host::load_plugin("host.goodplugin");
+    EXPECT_EQ(c, orvel_host::find_class("host.goodplugin"));
+    EXPECT_EQ(orvel_host::load_plugin("host.goodplugin"), c);
+    EXPECT_NE(orvel_host::new_box("host.goodplugin"), nullptr);
+    EXPECT_LE(orvel_host::console_lines().size(), before + 1); // ext_main ran at most once here
+    const auto file = orvel_host::plugin_file("host.goodplugin");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(std::filesystem::path(*file).filename(), "host.goodplugin" + orvel_host::plugin_extension());
+}
+
+TEST_F(plugins, a_plugin_without_ext_main_or_class_is_a_plugin_error) {
+    try {
+        orvel_host::load_plugin("host.noentry");
+        FAIL() << "loaded";
+    } catch (const orvel_host::plugin_error& e) {
+        EXPECT_NE(std::string(e.what()).find("ext_main"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(orvel_host::load_plugin("host.noclass"), orvel_host::plugin_error);
+    const std::size_t lines = orvel_host::console_lines().size();
+    EXPECT_THROW(orvel_host::load_plugin("host.noclass"), orvel_host::plugin_error);
+    EXPECT_EQ(orvel_host::console_lines().size(), lines); // not entered again
+}
+
+TEST_F(plugins, a_file_that_is_no_library_is_a_plugin_error) {
+    const auto folder = std::filesystem::temp_directory_path() / ("host_tests_broken_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / ("host.broken" + orvel_host::plugin_extension())) << "not a library";
+    orvel_host::add_search_folder(folder.string());
+    EXPECT_THROW(orvel_host::load_plugin("host.broken"), orvel_host::plugin_error);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

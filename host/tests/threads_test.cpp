@@ -1,0 +1,71 @@
+// Thread identity and running code on the host's threads.
+
+#include "host_test.h"
+
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace qnw::orvel;
+
+class threads : public host_test {};
+
+TEST_F(threads, main_timer_and_other_threads_know_who_they_are) {
+    EXPECT_EQ(systhread_ismainthread(), 1);
+    EXPECT_EQ(systhread_istimerthread(), 0);
+    long main = -1, timer = -1;
+    orvel_host::run_on(orvel_host::thread::timer, [&] {
+        main = systhread_ismainthread();
+        timer = systhread_istimerthread();
+    });
+    EXPECT_EQ(main, 0);
+    EXPECT_EQ(timer, 1);
+    orvel_host::run_on(orvel_host::thread::other, [&] {
+        main = systhread_ismainthread();
+        timer = systhread_istimerthread();
+    });
+    EXPECT_EQ(main, 0);
+    EXPECT_EQ(timer, 0);
+    std::thread::id first, second;
+    orvel_host::run_on(orvel_host::thread::timer, [&] { first = std::this_thread::get_id(); });
+    orvel_host::run_on(orvel_host::thread::timer, [&] {
+        second = std::this_thread::get_id();
+        orvel_host::run_on(orvel_host::thread::timer, [] {}); // from the timer thread itself: at once
+    });
+    EXPECT_EQ(first, second); // one timer thread
+    EXPECT_NE(first, std::this_thread::get_id());
+}
+
+TEST_F(threads, exceptions_come_back_to_the_caller) {
+    EXPECT_THROW(orvel_host::run_on(orvel_host::thread::timer, [] { throw std::runtime_error("t"); }),
+                 std::runtime_error);
+    EXPECT_THROW(orvel_host::run_on(orvel_host::thread::other, [] { throw std::runtime_error("o"); }),
+                 std::runtime_error);
+    EXPECT_THROW(orvel_host::run_on(orvel_host::thread::other,
+                                    [] { orvel_host::run_on(orvel_host::thread::main, [] {}); }),
+                 std::logic_error);
+}
+
+TEST_F(threads, only_the_main_thread_starts_the_running_host) {
+    orvel_host::start(); // again on the main thread: nothing happens
+    EXPECT_TRUE(orvel_host::running());
+    EXPECT_THROW(orvel_host::run_on(orvel_host::thread::other, [] { orvel_host::start(); }), std::logic_error);
+}
+
+TEST(threads_stopped, stop_ends_the_roles_and_unbinds_the_application) {
+    orvel_host::start();
+    orvel_host::stop();
+    EXPECT_FALSE(orvel_host::running());
+    EXPECT_EQ(systhread_ismainthread(), 0);
+    EXPECT_EQ(gensym("orvel")->s_thing, nullptr);
+    EXPECT_EQ(orvel_host::application(), nullptr);
+    EXPECT_THROW(orvel_host::run_on(orvel_host::thread::timer, [] {}), std::logic_error);
+    orvel_host::start();
+    EXPECT_EQ(systhread_ismainthread(), 1);
+    long timer = 0;
+    orvel_host::run_on(orvel_host::thread::timer, [&] { timer = systhread_istimerthread(); });
+    EXPECT_EQ(timer, 1);
+}
+
+} // namespace
