@@ -136,7 +136,7 @@ std::string range_string_item(const attribute<T, threadsafe::no>& attribute, T v
 
 // An enumerated attribute applied on the main thread.
 template <class T>
-class attribute<T, threadsafe::no> : public attribute_base {
+class attribute<T, threadsafe::no> final : public attribute_base {
     static_assert(std::is_enum_v<T> && sizeof(T) == 4, "attributes of 32-bit enumerations");
 
 public:

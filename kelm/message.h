@@ -48,7 +48,7 @@ protected:
 };
 
 template <threadsafe safety = threadsafe::yes>
-class message : public message_base {
+class message final : public message_base {
     static_assert(safety == threadsafe::yes, "messages run on the thread that delivers them");
 
 public:

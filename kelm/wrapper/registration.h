@@ -23,6 +23,13 @@
 #include <new>
 #include <string>
 
+// Marks a plug-in's entry point for export: the host finds `ext_main` by its plain name.
+#if defined(_WIN32)
+#define KELM_EXPORT extern "C" __declspec(dllexport)
+#else
+#define KELM_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
 namespace qnw::kelm {
 
 template <class Routine>

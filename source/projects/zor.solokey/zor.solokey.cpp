@@ -1,0 +1,10 @@
+// The plug-in's entry point. The host calls it once when it loads the file; the class name,
+// zor.solokey, comes from this file's name.
+
+#include "solokey.h"
+
+#include "kelm/wrapper/registration.h"
+
+KELM_EXPORT void ext_main(void* host) {
+    qnw::kelm::wrap_as_orvel_external<zor::solokey>("solokey", __FILE__, host);
+}

@@ -1,0 +1,211 @@
+// The reference page as written: the whole page of zor.solokey against the page the test
+// suite keeps, its well-formedness, the entries of arguments, read-only attributes and
+// messages only the host calls, the class texts a class may leave out, and writes that fail.
+
+#include "doc_test_support.h"
+
+#include "solokey.h"
+
+#include "kelm/doc/doc_generate.h"
+#include "kelm/kelm.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace qnw::kelm::testing {
+namespace {
+
+enum class mode { off, on };
+
+// Declares nothing about its class; has two arguments, a read-only attribute, a message only
+// the host calls and an ordinary one.
+struct plain_probe : object<plain_probe> {
+    argument count{this, "count", description{"How many. Given first."}, true, "int"};
+    argument label{this, "x", description{"A label"}};
+    attribute<mode, threadsafe::no> state{this, "state", mode::off, title{"State"}, description{"Read only."},
+                                          std::vector<std::string>{"Off", "On"}};
+    message<> notify{this, "notify", description{"Host notifications."}, [](const atoms&) { return atoms{}; }};
+    message<> bang{this, "bang", description{"Sends @state out."}, [](const atoms&) { return atoms{}; }};
+
+    plain_probe() { state.readonly = true; }
+};
+
+// Class texts with spaces around their items and markup in the author.
+struct spaced_probe : object<spaced_probe> {
+    static constexpr const char* class_description = "Spaced out";
+    static constexpr const char* class_tags = " a ,b";
+    static constexpr const char* class_author = "Jo & #co";
+    static constexpr const char* class_related = " x ,   ,y";
+};
+
+// Declares its texts as null pointers, and a description member that is not static.
+struct null_probe : object<null_probe> {
+    static constexpr const char* class_tags = nullptr;
+    static constexpr const char* class_related = nullptr;
+    const char* class_description = "not a class text";
+};
+
+static_assert(has_class_description<zor::solokey>::value && has_class_tags<zor::solokey>::value &&
+              has_class_author<zor::solokey>::value && has_class_related<zor::solokey>::value);
+static_assert(!has_class_description<plain_probe>::value && !has_class_tags<plain_probe>::value &&
+              !has_class_author<plain_probe>::value && !has_class_related<plain_probe>::value);
+static_assert(!has_class_description<null_probe>::value && has_class_tags<null_probe>::value);
+
+class DocGenerateTest : public doc_test {
+protected:
+    void SetUp() override {
+        doc_test::SetUp();
+        page_file = scratch / "page.orvelref.xml";
+    }
+
+    // Writes the page of T's prototype to `page_file`; answers the text of the runtime error
+    // that ended the writer, or the empty text. What the writer said goes to `console`.
+    template <class T>
+    std::string write_page(std::string class_name) {
+        const prototype<T> instance;
+        std::string error;
+        ::testing::internal::CaptureStdout();
+        try {
+            doc_generate<T>(*instance, page_file.string(), class_name, "probe");
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        console = ::testing::internal::GetCapturedStdout();
+        return error;
+    }
+
+    template <class T>
+    std::string page_of(const std::string& class_name) {
+        EXPECT_EQ(write_page<T>(class_name), "");
+        return read_file(page_file);
+    }
+
+    fs::path temporary_file() const { return page_file.string() + ".tmp"; }
+
+    fs::path page_file;
+    std::string console;
+};
+
+TEST_F(DocGenerateTest, SolokeyPageIsTheKeptPageWhateverTheRegistryOrder) {
+    const std::string page = page_of<zor::solokey>("zor.solokey");
+    EXPECT_EQ(console, "Updating Reference Page for class zor.solokey\n");
+
+    const page_parts written = parts_of(page);
+    const page_parts expected = parts_of(read_file(expected_page("zor.solokey.orvelref.xml")));
+    ASSERT_FALSE(expected.fixed.empty());
+    EXPECT_EQ(written.fixed, expected.fixed);
+    EXPECT_EQ(written.methods, expected.methods);
+    EXPECT_EQ(written.attributes, expected.attributes);
+    EXPECT_FALSE(fs::exists(temporary_file()));
+}
+
+TEST_F(DocGenerateTest, SolokeyPageIsWellFormedXml) {
+    const parsed_page page{page_of<zor::solokey>("zor.solokey")};
+    ASSERT_TRUE(page.well_formed());
+    EXPECT_EQ(page.root_name(), "qnwobject");
+    EXPECT_EQ(page.root_attribute("name"), "zor.solokey");
+    EXPECT_EQ(page.root_attribute("category"), "tessel,  MIDI");
+    EXPECT_EQ(page.count("method"), 3u);
+    EXPECT_EQ(page.count("attribute"), 2u);
+    EXPECT_EQ(page.count("metadata"), 3u);
+    EXPECT_EQ(page.count("seealso"), 4u);
+    EXPECT_EQ(page.count("objarg"), 0u);
+}
+
+TEST_F(DocGenerateTest, ArgumentsReadOnlyAttributesAndHostOnlyMessages) {
+    const std::string page = page_of<plain_probe>("plain.probe");
+    const page_parts parts = parts_of(page);
+
+    EXPECT_NE(parts.fixed.find("\t<objarglist>\n\n"
+                               "\t\t<objarg name='count' optional='0' type='int'>\n"
+                               "\t\t\t<digest>How many</digest>\n"
+                               "\t\t\t<description>How many. Given first.</description>\n"
+                               "\t\t</objarg>\n\n"
+                               "\t\t<objarg name='x' optional='1'>\n"
+                               "\t\t\t<digest>A label</digest>\n"
+                               "\t\t\t<description>A label</description>\n"
+                               "\t\t</objarg>\n\n"
+                               "\t</objarglist>\n\n\n"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(parts.methods, (std::multiset<std::string>{"\t\t<method name='bang'>\n"
+                                                         "\t\t\t<digest>Sends <at>state</at> out</digest>\n"
+                                                         "\t\t\t<description>Sends <at>state</at> out.</description>\n"
+                                                         "\t\t</method>\n\n"}));
+    EXPECT_EQ(parts.attributes,
+              (std::multiset<std::string>{"\t\t<attribute name='state' get='1' set='0' type='long' size='1' >\n"
+                                          "\t\t\t<digest>Read only</digest>\n"
+                                          "\t\t\t<description>Read only.</description>\n"
+                                          "\t\t</attribute>\n\n"}));
+    EXPECT_TRUE(parsed_page{page}.well_formed());
+}
+
+TEST_F(DocGenerateTest, ClassTextsLeftOutGiveEmptyElements) {
+    const std::string expected_head = "<qnwobject name='plain.probe' category=''>\n\n"
+                                      "\t<digest></digest>\n"
+                                      "\t<description></description>\n\n\n"
+                                      "\t<!--METADATA-->\n\n"
+                                      "\t<metadatalist>\n"
+                                      "\t\t<metadata name='author'></metadata>\n"
+                                      "\t</metadatalist>\n\n\n";
+    const std::string expected_tail = "\t<!--RELATED-->\n\n"
+                                      "\t<seealsolist>\n"
+                                      "\t</seealsolist>\n\n\n"
+                                      "</qnwobject>\n";
+    for (const std::string& page : {page_of<plain_probe>("plain.probe"), page_of<null_probe>("plain.probe")}) {
+        EXPECT_NE(page.find(expected_head), std::string::npos) << page;
+        ASSERT_GE(page.size(), expected_tail.size());
+        EXPECT_EQ(page.substr(page.size() - expected_tail.size()), expected_tail);
+    }
+}
+
+TEST_F(DocGenerateTest, CategoryKeepsTheTagsAsWrittenWhileTagsAndRelatedNamesAreTrimmed) {
+    const std::string page = page_of<spaced_probe>("spaced.probe");
+    EXPECT_NE(page.find("<qnwobject name='spaced.probe' category=' a , b'>\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("\t\t<metadata name='author'>Jo &amp; <m>co</m></metadata>\n"
+                        "\t\t<metadata name='tag'>a</metadata>\n"
+                        "\t\t<metadata name='tag'>b</metadata>\n"
+                        "\t</metadatalist>\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("\t<seealsolist>\n"
+                        "\t\t<seealso name='x' />\n"
+                        "\t\t<seealso name='' />\n"
+                        "\t\t<seealso name='y' />\n"
+                        "\t</seealsolist>\n"),
+              std::string::npos)
+        << page;
+    EXPECT_TRUE(parsed_page{page}.well_formed());
+}
+
+TEST_F(DocGenerateTest, AnUnopenablePageIsAnErrorAfterTheConsoleLine) {
+    page_file = scratch / "absent" / "page.orvelref.xml";
+    EXPECT_EQ(write_page<zor::solokey>("zor.solokey"), "failed to open file stream for refpage");
+    EXPECT_EQ(console, "Updating Reference Page for class zor.solokey\n");
+    EXPECT_FALSE(fs::exists(scratch / "absent"));
+}
+
+TEST_F(DocGenerateTest, AFullDiskLeavesThePreviousPageAndNoTemporaryFile) {
+    write_file(page_file, "previous page");
+    fs::create_symlink("/dev/full", temporary_file());
+    EXPECT_EQ(write_page<zor::solokey>("zor.solokey"), "failed to write refpage");
+    EXPECT_EQ(read_file(page_file), "previous page");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary_file())));
+}
+
+TEST_F(DocGenerateTest, APageThatCannotBeReplacedIsAnErrorAndLeavesNoTemporaryFile) {
+    fs::create_directories(page_file / "inside");
+    EXPECT_EQ(write_page<zor::solokey>("zor.solokey"), "failed to replace refpage");
+    EXPECT_TRUE(fs::is_directory(page_file / "inside"));
+    EXPECT_FALSE(fs::exists(temporary_file()));
+}
+
+TEST_F(DocGenerateTest, ALeftoverTemporaryFileIsOverwritten) {
+    write_file(temporary_file(), std::string(10000, 'x'));
+    const page_parts written = parts_of(page_of<zor::solokey>("zor.solokey"));
+    EXPECT_EQ(written.fixed, parts_of(read_file(expected_page("zor.solokey.orvelref.xml"))).fixed);
+    EXPECT_FALSE(fs::exists(temporary_file()));
+}
+
+} // namespace
+} // namespace qnw::kelm::testing

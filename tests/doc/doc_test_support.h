@@ -1,0 +1,96 @@
+#pragma once
+
+// What the reference-page tests share: the host running on the test's thread, a scratch
+// folder of each test's own, prototypes built the way registration builds them, and reading
+// a page back, both as bytes and through an XML parser.
+
+#include "orvel_host/host.h"
+
+#include <gtest/gtest.h>
+#include <libxml/tree.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <set>
+#include <string>
+
+namespace qnw::kelm::testing {
+
+namespace fs = std::filesystem;
+
+// The host runs with no search folder and no fault; a fresh folder exists for the test and
+// is removed after it. Tests run in processes of their own and in parallel, so each folder
+// has a name of its own.
+class doc_test : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    fs::path scratch;
+};
+
+// An object built in zero-filled storage outside any host record, as registration builds
+// its prototype.
+template <class T>
+class prototype {
+public:
+    prototype() : storage_{::operator new(sizeof(T))} {
+        std::memset(storage_, 0, sizeof(T));
+        try {
+            object_ = new (storage_) T;
+        } catch (...) {
+            ::operator delete(storage_);
+            throw;
+        }
+    }
+    ~prototype() {
+        object_->~T();
+        ::operator delete(storage_);
+    }
+    prototype(const prototype&) = delete;
+    prototype& operator=(const prototype&) = delete;
+
+    T& operator*() const { return *object_; }
+
+private:
+    void* storage_;
+    T* object_ = nullptr;
+};
+
+// The whole file as text; the empty text for anything but a regular file that can be read.
+std::string read_file(const fs::path& file);
+void write_file(const fs::path& file, const std::string& text);
+
+// The expected pages the test suite keeps.
+fs::path expected_page(const std::string& file_name);
+
+// A page split into what follows from the class alone and must match byte for byte, and the
+// entries of its method and attribute lists, which come in the registries' order.
+struct page_parts {
+    std::string fixed; // the page with the entries of both lists taken out
+    std::multiset<std::string> methods;
+    std::multiset<std::string> attributes;
+};
+page_parts parts_of(std::string page);
+
+// A page as the XML parser reads it; `well_formed` is false when the parser refused it.
+class parsed_page {
+public:
+    explicit parsed_page(const std::string& page);
+    ~parsed_page();
+    parsed_page(const parsed_page&) = delete;
+    parsed_page& operator=(const parsed_page&) = delete;
+
+    bool well_formed() const { return tree_ != nullptr; }
+    std::string root_name() const;
+    std::string root_attribute(const std::string& name) const;
+    // The elements of that name anywhere in the page.
+    std::size_t count(const std::string& element) const;
+
+private:
+    xmlDocPtr tree_;
+};
+
+} // namespace qnw::kelm::testing
