@@ -16,7 +16,8 @@
 // torn.
 //
 // A set with an empty list changes nothing, and neither does a setter that returns an empty
-// list: both have no first atom to take the value from.
+// list: both have no first atom to take the value from. An empty set off the main thread
+// leaves a value already waiting for the main thread in place.
 
 #include "kelm/atom.h"
 #include "kelm/message.h"
@@ -106,6 +107,8 @@ public:
     attribute_threadsafe_helper& operator=(const attribute_threadsafe_helper&) = delete;
 
     void defer(const atoms& args) {
+        if (args.empty())
+            return;
         {
             std::lock_guard<std::mutex> lock{pending_mutex};
             pending = args;
@@ -126,12 +129,12 @@ public:
     }
 };
 
+// A value that has no title, when there are titles, is a std::out_of_range error.
 template <class T>
 std::string range_string_item(const attribute<T, threadsafe::no>& attribute, T value) {
-    const auto index = static_cast<std::size_t>(value);
     if (attribute.enum_titles.empty())
         return std::to_string(static_cast<std::underlying_type_t<T>>(value));
-    return attribute.enum_titles[index];
+    return attribute.enum_titles.at(static_cast<std::size_t>(value));
 }
 
 // An enumerated attribute applied on the main thread.

@@ -12,22 +12,22 @@
 namespace qnw::kelm {
 
 template <class T>
-attribute_base* find_attribute(kelmwrap<T>* self, orvel::t_object* host_attribute) {
+attribute_base* find_attribute(orvel::t_object* self, orvel::t_object* host_attribute) {
     const auto getname = reinterpret_cast<orvel::getname_routine>(orvel::object_getmethod(host_attribute, k_sym_getname));
     if (!getname)
         return nullptr;
     const orvel::t_symbol* name = getname(host_attribute);
     if (!name)
         return nullptr;
-    auto& attributes = self->object().attributes;
+    auto& attributes = record_of<T>(self)->object().attributes;
     const auto found = attributes.find(name->s_name);
     return found == attributes.end() ? nullptr : found->second;
 }
 
 template <class T>
-orvel::t_orvel_err kelm_attr_getter(kelmwrap<T>* self, orvel::t_object* host_attribute, long* count,
+orvel::t_orvel_err kelm_attr_getter(orvel::t_object* self, orvel::t_object* host_attribute, long* count,
                                     orvel::t_atom** values) {
-    attribute_base* attribute = find_attribute(self, host_attribute);
+    attribute_base* attribute = find_attribute<T>(self, host_attribute);
     if (!attribute) {
         *count = 0;
         return 0;
@@ -41,9 +41,9 @@ orvel::t_orvel_err kelm_attr_getter(kelmwrap<T>* self, orvel::t_object* host_att
 }
 
 template <class T>
-orvel::t_orvel_err kelm_attr_setter(kelmwrap<T>* self, orvel::t_object* host_attribute, long count,
+orvel::t_orvel_err kelm_attr_setter(orvel::t_object* self, orvel::t_object* host_attribute, long count,
                                     orvel::t_atom* values) {
-    if (attribute_base* attribute = find_attribute(self, host_attribute))
+    if (attribute_base* attribute = find_attribute<T>(self, host_attribute))
         attribute->set(atoms(values, values + count), false, false);
     return 0;
 }

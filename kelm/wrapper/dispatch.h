@@ -3,8 +3,9 @@
 // One dispatcher per kind of host message: each finds its message in the object's registry,
 // turns its native arguments into atoms and calls the message on the delivering thread.
 //
-// Registration binds a dispatcher only under names the registry holds; a dispatcher that finds
-// no message does nothing. The atoms the message returns are dropped, except by "notify",
+// Each takes the host's own argument types, the record as a t_object* first, so the host calls
+// it through exactly the signature its type code implies. Registration binds a dispatcher only
+// under names the registry holds; a dispatcher that finds no message does nothing. The atoms the message returns are dropped, except by "notify",
 // which answers the host with the first of them as an integer (0 when there is none).
 
 #include "kelm/message.h"
@@ -16,84 +17,79 @@
 namespace qnw::kelm {
 
 template <class T>
-atoms call_message(kelmwrap<T>* self, const std::string& name, const atoms& args) {
-    auto& messages = self->object().messages;
+atoms call_message(orvel::t_object* self, const std::string& name, const atoms& args) {
+    auto& messages = record_of<T>(self)->object().messages;
     const auto found = messages.find(name);
     if (found == messages.end())
         return {};
     return (*found->second)(args);
 }
 
-template <class T>
-atom self_atom(kelmwrap<T>* self) noexcept {
-    return atom{self->record()};
-}
-
 inline atom pointer_atom(void* p) noexcept { return atom{static_cast<orvel::t_object*>(p)}; }
 
 template <class T, class N>
-void wrapper_method_zero(kelmwrap<T>* self) {
-    call_message(self, N::name, {});
+void wrapper_method_zero(orvel::t_object* self) {
+    call_message<T>(self, N::name, {});
 }
 
 template <class T, class N>
-void wrapper_method_anything(kelmwrap<T>* self, orvel::t_symbol* selector, long count, orvel::t_atom* args) {
+void wrapper_method_anything(orvel::t_object* self, orvel::t_symbol* selector, long count, orvel::t_atom* args) {
     atoms list{atom{symbol{selector}}};
     list.insert(list.end(), args, args + count);
-    call_message(self, N::name, list);
+    call_message<T>(self, N::name, list);
 }
 
 template <class T, class N>
-void wrapper_method_int(kelmwrap<T>* self, orvel::t_atom_long value) {
-    call_message(self, N::name, {atom{value}});
+void wrapper_method_int(orvel::t_object* self, orvel::t_atom_long value) {
+    call_message<T>(self, N::name, {atom{value}});
 }
 
 template <class T, class N>
-void wrapper_method_float(kelmwrap<T>* self, double value) {
-    call_message(self, N::name, {atom{value}});
+void wrapper_method_float(orvel::t_object* self, double value) {
+    call_message<T>(self, N::name, {atom{value}});
 }
 
 template <class T, class N>
-void wrapper_method_dictionary(kelmwrap<T>* self, orvel::t_symbol* dictionary_name) {
+void wrapper_method_dictionary(orvel::t_object* self, orvel::t_symbol* dictionary_name) {
     orvel::t_dictionary* d = orvel::dictobj_findregistered_retain(dictionary_name);
-    call_message(self, N::name, {pointer_atom(d)});
+    call_message<T>(self, N::name, {pointer_atom(d)});
     if (d)
         orvel::dictobj_release(d);
 }
 
 template <class T, class N>
-void wrapper_method_ptr(kelmwrap<T>* self, void* p) {
-    call_message(self, N::name, {pointer_atom(p)});
+void wrapper_method_ptr(orvel::t_object* self, void* p) {
+    call_message<T>(self, N::name, {pointer_atom(p)});
 }
 
 template <class T, class N>
-orvel::t_orvel_err wrapper_method_self_sym_sym_ptr_ptr___err(kelmwrap<T>* self, orvel::t_symbol* s1,
+orvel::t_orvel_err wrapper_method_self_sym_sym_ptr_ptr___err(orvel::t_object* self, orvel::t_symbol* s1,
                                                              orvel::t_symbol* s2, void* p1, void* p2) {
-    const atoms result = call_message(
-        self, N::name, {self_atom(self), atom{symbol{s1}}, atom{symbol{s2}}, pointer_atom(p1), pointer_atom(p2)});
+    const atoms result = call_message<T>(
+        self, N::name, {atom{self}, atom{symbol{s1}}, atom{symbol{s2}}, pointer_atom(p1), pointer_atom(p2)});
     return result.empty() ? 0 : static_cast<orvel::t_orvel_err>(orvel::atom_getlong(&result.front()));
 }
 
 template <class T, class N>
-void wrapper_method_self_ptr_long_ptr_long_ptr_long(kelmwrap<T>* self, void* p1, long v1, void* p2, long v2,
+void wrapper_method_self_ptr_long_ptr_long_ptr_long(orvel::t_object* self, void* p1, long v1, void* p2, long v2,
                                                     void* p3, long v3) {
-    call_message(self, N::name,
-                 {self_atom(self), pointer_atom(p1), atom{v1}, pointer_atom(p2), atom{v2}, pointer_atom(p3), atom{v3}});
+    call_message<T>(self, N::name,
+                 {atom{self}, pointer_atom(p1), atom{v1}, pointer_atom(p2), atom{v2}, pointer_atom(p3), atom{v3}});
 }
 
 template <class T, class N>
-void wrapper_method_self_ptr(kelmwrap<T>* self, void* p) {
-    call_message(self, N::name, {self_atom(self), pointer_atom(p)});
+void wrapper_method_self_ptr(orvel::t_object* self, void* p) {
+    call_message<T>(self, N::name, {atom{self}, pointer_atom(p)});
 }
 
 template <class T, class N>
-void wrapper_method_self_ptr_pt_long(kelmwrap<T>* self, void* p, orvel::t_pt point, long v) {
-    call_message(self, N::name, {self_atom(self), pointer_atom(p), atom{point.x}, atom{point.y}, atom{v}});
+void wrapper_method_self_ptr_pt_long(orvel::t_object* self, void* p, orvel::t_pt point, long v) {
+    call_message<T>(self, N::name, {atom{self}, pointer_atom(p), atom{point.x}, atom{point.y}, atom{v}});
 }
 
 template <class T>
-void wrapper_method_generic(kelmwrap<T>* self, orvel::t_symbol* selector, long count, orvel::t_atom* args) {
-    call_message(self, selector->s_name, atoms(args, args + count));
+void wrapper_method_generic(orvel::t_object* self, orvel::t_symbol* selector, long count, orvel::t_atom* args) {
+    call_message<T>(self, selector->s_name, atoms(args, args + count));
 }
 
 } // namespace qnw::kelm

@@ -18,7 +18,7 @@
 namespace qnw::kelm {
 
 template <class T>
-kelmwrap<T>* wrapper_new(orvel::t_symbol* name, long count, orvel::t_atom* args) {
+void* wrapper_new(orvel::t_symbol* name, long count, orvel::t_atom* args) {
     kelmwrap<T>* record = nullptr;
     try {
         const long object_count = orvel::attr_args_offset(count, args);
@@ -60,7 +60,8 @@ kelmwrap<T>* wrapper_new(orvel::t_symbol* name, long count, orvel::t_atom* args)
 }
 
 template <class T>
-void wrapper_free(kelmwrap<T>* record) {
+void wrapper_free(orvel::t_object* x) {
+    kelmwrap<T>* record = record_of<T>(x);
     if (record->constructed) {
         record->object().~T();
         record->constructed = false;

@@ -7,8 +7,8 @@
 // `priority` and hands over to it by `legatomode`, and the transition goes out velocity first,
 // note second, with the mutex released (see MonoVoice.h).
 //
-// The class reads like a table: ports, attributes and messages in declaration order, which is
-// also inlet, outlet and construction order; then the note engine's fields.
+// The class reads like a table: the note engine's fields, then ports, attributes and messages in
+// declaration order, which is also inlet and outlet order.
 
 #include "MonoVoice.h"
 
@@ -34,6 +34,16 @@ public:
     static constexpr const char* class_tags = "tessel, MIDI";
     static constexpr const char* class_author = "Quillonworks";
     static constexpr const char* class_related = "notesource, notesink, notepair, zor.polykey";
+
+    // The note engine's fields come first: the attribute setters store the defaults into the
+    // two settings while the attributes are built, so the settings must exist by then.
+    MidiNoteStore note_store;
+    std::atomic<std::int32_t> legato_setting{0};
+    std::atomic<std::int32_t> priority_setting{0};
+    std::mutex store_mutex;
+    std::atomic<std::int32_t> current_velocity{0};
+    bool sounding = false;        // under store_mutex
+    MidiNote last_played{-1, -1}; // under store_mutex
 
     inlet<> note_inlet{this, "MIDI note, commands", ""};
     inlet<> velocity_inlet{this, "MIDI velocity", ""};
@@ -93,16 +103,6 @@ public:
                         clearNotes(*this).sendTo(velocity_outlet, note_outlet);
                         return {};
                     }};
-
-    // The note engine's fields. The attribute setters above store the defaults into the two
-    // settings while the attributes are built; the initial values here are those same defaults.
-    MidiNoteStore note_store;
-    std::atomic<std::int32_t> legato_setting{0};
-    std::atomic<std::int32_t> priority_setting{0};
-    std::mutex store_mutex;
-    std::atomic<std::int32_t> current_velocity{0};
-    bool sounding = false;            // under store_mutex
-    MidiNote last_played{-1, -1};     // under store_mutex
 };
 
 } // namespace zor

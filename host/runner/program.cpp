@@ -1,0 +1,39 @@
+#include "program.h"
+
+#include "describe.h"
+#include "session.h"
+
+#include "orvel_host/host.h"
+
+#include <cstdlib>
+
+namespace orvel_runner {
+
+int run_program(const program_options& options, std::ostream& out, std::ostream& diagnostics) {
+    orvel_host::start();
+    for (const std::string& folder : options.search_folders)
+        orvel_host::add_search_folder(folder);
+
+    int status = EXIT_SUCCESS;
+    if (options.describe_class) {
+        try {
+            describe_class(*options.describe_class, out);
+        } catch (const orvel_host::plugin_error& e) {
+            diagnostics << "orvel-host: cannot load class \"" << *options.describe_class << "\": " << e.what()
+                        << std::endl;
+            status = EXIT_FAILURE;
+        }
+    }
+    if (options.script) {
+        session s(out);
+        if (!s.play(*options.script, diagnostics))
+            status = EXIT_FAILURE;
+    }
+
+    // The patch closes quietly: the boxes' free routines run with nobody watching.
+    orvel_host::reset();
+    orvel_host::stop();
+    return status;
+}
+
+} // namespace orvel_runner

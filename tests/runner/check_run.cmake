@@ -1,0 +1,55 @@
+# One run of orvel-host, checked: its exit status and, when EXPECTED names a file base, its
+# standard output against <base>.expected and its standard error against <base>.stderr (a
+# missing file expects nothing). The plug-in's note that it rewrote its reference page is
+# dropped first: whether a run writes the page depends on the runs before it.
+#
+#   cmake -DSTATUS=<n> [-DEXPECTED=<base>] [-DINPUT=<file>] -P check_run.cmake -- <runner> [ARG...]
+#
+# INPUT is fed to standard input.
+
+cmake_minimum_required(VERSION 3.25)
+
+set(command)
+set(in_command FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+    if(in_command)
+        list(APPEND command "${CMAKE_ARGV${i}}")
+    elseif(CMAKE_ARGV${i} STREQUAL "--")
+        set(in_command TRUE)
+    endif()
+endforeach()
+if(NOT command)
+    message(FATAL_ERROR "check_run.cmake: no command after --")
+endif()
+
+set(input)
+if(DEFINED INPUT)
+    set(input INPUT_FILE "${INPUT}")
+endif()
+execute_process(COMMAND ${command} ${input}
+    OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr RESULT_VARIABLE status)
+string(REPLACE "Updating Reference Page for class zor.solokey\n" "" stdout "${stdout}")
+
+set(failures)
+if(NOT status STREQUAL STATUS)
+    string(APPEND failures "exit status ${status}, expected ${STATUS}\n")
+endif()
+if(DEFINED EXPECTED)
+    foreach(stream stdout stderr)
+        set(file "${EXPECTED}.expected")
+        if(stream STREQUAL "stderr")
+            set(file "${EXPECTED}.stderr")
+        endif()
+        set(wanted "")
+        if(EXISTS "${file}")
+            file(READ "${file}" wanted)
+        endif()
+        if(NOT "${${stream}}" STREQUAL "${wanted}")
+            string(APPEND failures "${stream} differs from ${file}:\n--- got\n${${stream}}--- expected\n${wanted}---\n")
+        endif()
+    endforeach()
+endif()
+if(failures)
+    message(FATAL_ERROR "${command}\n${failures}")
+endif()
