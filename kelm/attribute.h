@@ -19,7 +19,7 @@
 // list: both have no first atom to take the value from. An empty set off the main thread
 // leaves a value already waiting for the main thread in place.
 
-#include "kelm/atom.h"
+#include "kelm/atoms.h"
 #include "kelm/message.h"
 #include "kelm/object_base.h"
 #include "kelm/style.h"

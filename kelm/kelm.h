@@ -3,7 +3,7 @@
 // Everything an object class declares itself with.
 
 #include "kelm/argument.h"
-#include "kelm/atom.h"
+#include "kelm/atoms.h"
 #include "kelm/attribute.h"
 #include "kelm/logger.h"
 #include "kelm/message.h"

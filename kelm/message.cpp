@@ -38,7 +38,7 @@ message_base::message_base(object_base* owner, const std::string& name, const ke
     host_name translated = translate(name, type);
     this->type = translated.type;
     this->name = symbol{translated.key};
-    owner->messages[std::move(translated.key)] = this;
+    owner->register_message(translated.key, this);
 }
 
 } // namespace qnw::kelm

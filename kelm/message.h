@@ -10,7 +10,7 @@
 // A `threadsafe::yes` message runs its handler on whichever thread delivers it, with no lock:
 // handlers guard their own state.
 
-#include "kelm/atom.h"
+#include "kelm/atoms.h"
 #include "kelm/message_type.h"
 #include "kelm/object_base.h"
 

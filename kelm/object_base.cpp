@@ -56,11 +56,21 @@ void object_base::process_arguments(const atoms& args) {
             arguments[i]->action(args[i]);
 }
 
+void object_base::register_message(const std::string& key, message_base* message) {
+    messages[key] = message;
+    orvel::t_symbol* name = symbol{key};
+    for (auto& entry : message_index_) {
+        if (entry.first == name) {
+            entry.second = message;
+            return;
+        }
+    }
+    message_index_.emplace_back(name, message);
+}
+
 atoms object_base::try_call(const std::string& name, const atoms& args) {
-    const auto found = messages.find(name);
-    if (found == messages.end())
-        return {};
-    return (*found->second)(args);
+    message_base* message = find_message(symbol{name});
+    return message ? (*message)(args) : atoms{};
 }
 
 } // namespace qnw::kelm

@@ -13,11 +13,12 @@
 // both before the object is constructed, through `instance_construction`; an object built any
 // other way (the prototype that registration builds) never hands a record to the host.
 
-#include "kelm/atom.h"
+#include "kelm/atoms.h"
 #include "kelm/symbol.h"
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qnw::kelm {
@@ -65,8 +66,23 @@ public:
     void create_outlets();
     void process_arguments(const atoms& args);
 
+    // Enters a message under its key, replacing one entered before under the same key.
+    void register_message(const std::string& key, message_base* message);
+
+    // The message registered under this interned name, or null: a scan of a short contiguous
+    // list comparing pointers, cheap enough for every delivery.
+    message_base* find_message(orvel::t_symbol* name) const noexcept {
+        for (const auto& [key, message] : message_index_)
+            if (key == name)
+                return message;
+        return nullptr;
+    }
+
     // Calls the message registered under exactly this name; an empty list when there is none.
     atoms try_call(const std::string& name, const atoms& args);
+
+private:
+    std::vector<std::pair<orvel::t_symbol*, message_base*>> message_index_; // `messages`, by symbol
 };
 
 // Hands the host record to the next object_base constructed on this thread. Instance creation

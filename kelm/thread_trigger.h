@@ -7,7 +7,7 @@
 // framework's objects use, lets every thread through without a test, a lock or a queue; the
 // trigger and its qelem exist for every outlet all the same, so other checks can defer.
 
-#include "kelm/atom.h"
+#include "kelm/atoms.h"
 #include "kelm/message_type.h"
 #include "kelm/wrapper/orvel_api.h"
 

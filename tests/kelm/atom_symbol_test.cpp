@@ -1,4 +1,4 @@
-#include "kelm/atom.h"
+#include "kelm/atoms.h"
 #include "kelm/style.h"
 #include "kelm/symbols.h"
 

@@ -1,0 +1,162 @@
+// The host paths into the loaded plug-in, with the same events as the engine benchmark:
+// (b) note events as integers from an upstream box's outlets, through the host's delivery, the
+//     "int" dispatcher, the number handler, the store under its mutex, the selection, the
+//     outlets and the host's outlet observer;
+// (c) the same events as `list` messages sent to the box through the host;
+// (d) an attribute set through the host;
+// (f) loading the plug-in with its registration, with and without writing the reference page.
+
+#include "bench_events.h"
+
+#include "orvel_host/host.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qnw::orvel;
+
+// An upstream box with two untyped outlets, velocity and note, made by hand: it only sends.
+struct Upstream {
+    static inline t_class* cls = nullptr;
+    static inline void* velocity_outlet = nullptr;
+    static inline void* note_outlet = nullptr;
+
+    static void* make(t_symbol*, long, t_atom*) {
+        void* x = object_alloc(cls);
+        note_outlet = outlet_new(x, nullptr);
+        velocity_outlet = outlet_new(x, nullptr); // left of the note outlet
+        return x;
+    }
+
+    static t_object* box() {
+        if (!cls) {
+            cls = class_new("bench.upstream", reinterpret_cast<method>(&make), nullptr, sizeof(t_object), nullptr, 8, 0);
+            class_register(gensym("box"), cls);
+        }
+        return orvel_host::new_box("bench.upstream");
+    }
+};
+
+struct Patch {
+    t_object* solokey;
+    t_object* upstream;
+    std::int64_t observed = 0;
+
+    explicit Patch(std::int32_t held) {
+        orvel_host::reset();
+        orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
+        solokey = orvel_host::new_box("zor.solokey");
+        upstream = Upstream::box();
+        orvel_host::connect(upstream, 0, solokey, 1); // velocity
+        orvel_host::connect(upstream, 1, solokey, 0); // note
+        orvel_host::observe_outlets([this](const orvel_host::sent_value& v) { observed += v.value; });
+        for (std::int32_t i = 0; i < held; ++i)
+            play(zor::bench::heldNote(i));
+    }
+
+    ~Patch() { orvel_host::reset(); }
+
+    void play(const zor::MidiNote& event) const {
+        outlet_int(Upstream::velocity_outlet, event.velocity);
+        outlet_int(Upstream::note_outlet, event.note);
+    }
+};
+
+void BM_HostIntegerNoteEvent(benchmark::State& state) {
+    const auto held = static_cast<std::int32_t>(state.range(0));
+    Patch patch{held};
+    std::int64_t event = 0;
+    for (auto _ : state)
+        patch.play(zor::bench::togglingEvent(held, event++));
+    benchmark::DoNotOptimize(patch.observed);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HostIntegerNoteEvent)->ArgName("held")->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_HostListNoteEvent(benchmark::State& state) {
+    const auto held = static_cast<std::int32_t>(state.range(0));
+    Patch patch{held};
+    std::int64_t event = 0;
+    std::vector<t_atom> list(2);
+    for (auto _ : state) {
+        const zor::MidiNote note = zor::bench::togglingEvent(held, event++);
+        atom_setlong(&list[0], note.note);
+        atom_setlong(&list[1], note.velocity);
+        orvel_host::send(patch.solokey, 0, "list", list);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HostListNoteEvent)->ArgName("held")->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_HostAttributeSet(benchmark::State& state) {
+    const auto held = static_cast<std::int32_t>(state.range(0));
+    Patch patch{held};
+    std::vector<t_atom> value(1);
+    std::int64_t set = 0;
+    for (auto _ : state) {
+        atom_setlong(&value[0], set++ % 3);
+        orvel_host::send(patch.solokey, 0, "priority", value);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HostAttributeSet)->ArgName("held")->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
+
+// Loading registers once per library; each iteration loads a fresh copy of the plug-in file
+// from a package of its own, so the library is opened and ext_main runs its registration (the
+// host keeps the class it registered first under the name). Copies are made outside the timing.
+void BM_LoadPlugin(benchmark::State& state) {
+    const bool page_up_to_date = state.range(0) != 0;
+    const fs::path source = fs::path{ZOR_EXTERNALS_DIR} / ("zor.solokey" + orvel_host::plugin_extension());
+    const fs::path root = fs::temp_directory_path() / ("zor-bench-load-" + std::to_string(page_up_to_date));
+    fs::remove_all(root);
+    int copy = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path package = root / std::to_string(copy++);
+        fs::create_directories(package / "externals");
+        const fs::path plugin = package / "externals" / source.filename();
+        fs::copy_file(source, plugin);
+        if (page_up_to_date) {
+            fs::create_directories(package / "docs");
+            const fs::path page = package / "docs" / "zor.solokey.orvelref.xml";
+            fs::copy_file(fs::path{ZOR_EXTERNALS_DIR}.parent_path() / "docs" / page.filename(), page);
+            fs::last_write_time(page, fs::last_write_time(plugin) + std::chrono::hours(1));
+        }
+        orvel_host::reset();
+        orvel_host::add_search_folder((package / "externals").string());
+        state.ResumeTiming();
+        // Opened by hand: the host opens a plug-in once per class name. Copies stay open.
+        void* library = ::dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const auto ext_main = reinterpret_cast<void (*)(void*)>(::dlsym(library, "ext_main"));
+        ext_main(library);
+    }
+    fs::remove_all(root);
+    state.SetLabel(page_up_to_date ? "page up to date" : "page written");
+}
+BENCHMARK(BM_LoadPlugin)->ArgName("page_up_to_date")->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    orvel_host::start();
+    orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
+    orvel_host::load_plugin("zor.solokey"); // writes the page the up-to-date load copies
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    orvel_host::reset();
+    orvel_host::stop();
+    return 0;
+}
