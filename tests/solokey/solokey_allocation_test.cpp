@@ -1,0 +1,59 @@
+// A note event through the whole host path allocates nothing once the store holds its notes:
+// an upstream box's outlets, the host's delivery, the dispatcher, the number handler, the store,
+// the selection and the outlets, with an outlet observer listening.
+
+#include "allocation_counter.h"
+#include "solokey_fixture.h"
+
+namespace zor::testing {
+namespace {
+
+using namespace qnw::orvel;
+
+// An upstream box with a velocity and a note outlet, made by hand: it only sends.
+struct Upstream {
+    static inline t_class* cls = nullptr;
+    static inline void* velocity_outlet = nullptr;
+    static inline void* note_outlet = nullptr;
+
+    static void* make(t_symbol*, long, t_atom*) {
+        void* x = object_alloc(cls);
+        note_outlet = outlet_new(x, nullptr);
+        velocity_outlet = outlet_new(x, nullptr); // left of the note outlet
+        return x;
+    }
+};
+
+TEST_F(SolokeyTest, ANoteEventThroughTheHostAllocatesNothing) {
+    Upstream::cls = class_new("zor.test.upstream", reinterpret_cast<method>(&Upstream::make), nullptr,
+                              sizeof(t_object), nullptr, 8, 0);
+    class_register(gensym("box"), Upstream::cls);
+    t_object* upstream = orvel_host::new_box("zor.test.upstream");
+    t_object* box = newBox("@legatomode 1");
+    orvel_host::connect(upstream, 0, box, 1);
+    orvel_host::connect(upstream, 1, box, 0);
+    const auto play = [](std::int32_t note, std::int32_t velocity) {
+        outlet_int(Upstream::velocity_outlet, velocity);
+        outlet_int(Upstream::note_outlet, note);
+    };
+    for (std::int32_t note = 40; note < 50; ++note)
+        play(note, 100);
+    ASSERT_EQ(objectOf(box).note_store.size(), 10u);
+
+    recorder.reset(); // it stores what it sees; this observer only counts
+    std::size_t sent = 0;
+    orvel_host::observe_outlets([&sent](const orvel_host::sent_value&) { ++sent; });
+
+    const std::size_t before = allocations();
+    for (int round = 0; round < 500; ++round) {
+        play(60, 90);
+        play(60, 0);
+    }
+    EXPECT_EQ(allocations() - before, 0u);
+    // Per event the upstream box sends two values and the solokey a full overlap transition.
+    EXPECT_EQ(sent, 500u * 2u * (2u + 4u));
+    orvel_host::observe_outlets(nullptr);
+}
+
+} // namespace
+} // namespace zor::testing
