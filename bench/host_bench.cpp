@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -52,14 +53,15 @@ struct Patch {
     t_object* upstream;
     std::int64_t observed = 0;
 
-    explicit Patch(std::int32_t held) {
+    explicit Patch(std::int32_t held, bool observed_outlets = true) {
         orvel_host::reset();
         orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
         solokey = orvel_host::new_box("zor.solokey");
         upstream = Upstream::box();
         orvel_host::connect(upstream, 0, solokey, 1); // velocity
         orvel_host::connect(upstream, 1, solokey, 0); // note
-        orvel_host::observe_outlets([this](const orvel_host::sent_value& v) { observed += v.value; });
+        if (observed_outlets)
+            orvel_host::observe_outlets([this](const orvel_host::sent_value& v) { observed += v.value; });
         for (std::int32_t i = 0; i < held; ++i)
             play(zor::bench::heldNote(i));
     }
@@ -74,14 +76,16 @@ struct Patch {
 
 void BM_HostIntegerNoteEvent(benchmark::State& state) {
     const auto held = static_cast<std::int32_t>(state.range(0));
-    Patch patch{held};
+    const bool observed = state.range(1) != 0;
+    Patch patch{held, observed};
     std::int64_t event = 0;
     for (auto _ : state)
         patch.play(zor::bench::togglingEvent(held, event++));
     benchmark::DoNotOptimize(patch.observed);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_HostIntegerNoteEvent)->ArgName("held")->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
+// The second argument turns the host's outlet observer off, to show what it costs.
+BENCHMARK(BM_HostIntegerNoteEvent)->ArgNames({"held", "observer"})->ArgsProduct({{1, 10, 100, 1000}, {1}})->Args({10, 0});
 
 void BM_HostListNoteEvent(benchmark::State& state) {
     const auto held = static_cast<std::int32_t>(state.range(0));
@@ -117,7 +121,10 @@ BENCHMARK(BM_HostAttributeSet)->ArgName("held")->Arg(1)->Arg(10)->Arg(100)->Arg(
 void BM_LoadPlugin(benchmark::State& state) {
     const bool page_up_to_date = state.range(0) != 0;
     const fs::path source = fs::path{ZOR_EXTERNALS_DIR} / ("zor.solokey" + orvel_host::plugin_extension());
-    const fs::path root = fs::temp_directory_path() / ("zor-bench-load-" + std::to_string(page_up_to_date));
+    // A fresh folder per run: a library already opened from a path is not opened again.
+    static int run = 0;
+    const fs::path root = fs::temp_directory_path() /
+                          ("zor-bench-load-" + std::to_string(::getpid()) + "-" + std::to_string(run++));
     fs::remove_all(root);
     int copy = 0;
     for (auto _ : state) {
