@@ -24,6 +24,8 @@ int run_program(const program_options& options, std::ostream& out, std::ostream&
             status = EXIT_FAILURE;
         }
     }
+    if (options.render && !render_file(*options.render, diagnostics))
+        status = EXIT_FAILURE;
     if (options.script) {
         session s(out);
         if (!s.play(*options.script, diagnostics))

@@ -1,8 +1,10 @@
 #pragma once
 
 // The runner as a whole, once its arguments are read: start the host, make the search folders
-// known, list a class and play a script, stop the host. The exit status says whether everything
-// asked for was done.
+// known, list a class, render a MIDI file and play a script, stop the host. The exit status says
+// whether everything asked for was done.
+
+#include "render.h"
 
 #include <istream>
 #include <optional>
@@ -15,11 +17,12 @@ namespace orvel_runner {
 struct program_options {
     std::vector<std::string> search_folders; // in the order they are searched
     std::optional<std::string> describe_class;
+    std::optional<render_options> render;
     std::istream* script = nullptr; // none: nothing to play
 };
 
-// EXIT_SUCCESS, or EXIT_FAILURE when the class cannot be loaded or a script line did not run.
-// Events go to `out`, what went wrong to `diagnostics`.
+// EXIT_SUCCESS, or EXIT_FAILURE when the class cannot be loaded, the render failed or a script
+// line did not run. Events go to `out`, what went wrong to `diagnostics`.
 int run_program(const program_options& options, std::ostream& out, std::ostream& diagnostics);
 
 } // namespace orvel_runner

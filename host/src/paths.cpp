@@ -7,7 +7,9 @@
 //
 // Dates are whole seconds since the Unix epoch: files stamped within the same second compare
 // equal, and a time that this count cannot express (before the epoch, or beyond the width of the
-// date value) is reported as a failure rather than wrapped into a wrong order.
+// date value) is reported as a failure rather than wrapped into a wrong order. On Windows they
+// come from the system's own file times, since the C library's, which std::filesystem reads
+// there, cannot tell a time before the epoch.
 //
 // Every text written into a caller's buffer goes through one bounded copy: a text that does not
 // fit with its terminator is never written in part; the buffer gets an empty text and the call
@@ -27,6 +29,10 @@
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace orvel_host::paths {
 namespace {
@@ -181,7 +187,9 @@ std::optional<located> inspect(const fs::path& item, const type_filter& filter) 
     std::optional<located> found;
     if (fs::is_directory(status) && filter.empty())
         found = located{id_for(item), "", 0};
-    else if (const t_fourcc type = type_of(item); fs::is_regular_file(status) && filter.admits(type))
+    // A name that ends in a separator names a folder, whatever the file system makes of it.
+    else if (const t_fourcc type = type_of(item);
+             fs::is_regular_file(status) && item.has_filename() && filter.admits(type))
         found = located{id_for(item.parent_path()), item.filename().string(), type};
     if (found && found->folder_id == 0)
         return std::nullopt; // no id left to name its folder
@@ -202,6 +210,22 @@ std::optional<located> locate(const std::string& name, const type_filter& filter
     return std::nullopt;
 }
 
+#if defined(_WIN32)
+
+// The system counts file times in 100-nanosecond ticks since 1601.
+std::optional<std::int64_t> unix_seconds_written(const fs::path& item) {
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!GetFileAttributesExW(item.c_str(), GetFileExInfoStandard, &attributes))
+        return std::nullopt;
+    const FILETIME& written = attributes.ftLastWriteTime;
+    const std::uint64_t ticks = std::uint64_t{written.dwHighDateTime} << 32 | written.dwLowDateTime;
+    constexpr std::int64_t ticks_per_second = 10'000'000;
+    constexpr std::int64_t seconds_from_1601_to_unix_epoch = 11'644'473'600;
+    return static_cast<std::int64_t>(ticks / ticks_per_second) - seconds_from_1601_to_unix_epoch;
+}
+
+#else
+
 // The file clock may count from any epoch. Its epoch and the Unix epoch lie whole seconds apart,
 // so one measurement rounded to seconds gives the exact distance, the same for every date.
 std::chrono::seconds file_clock_to_unix_epoch() {
@@ -210,16 +234,21 @@ std::chrono::seconds file_clock_to_unix_epoch() {
     return distance;
 }
 
-short report_modification_date(const fs::path& item, t_ptr_uint* date) {
+std::optional<std::int64_t> unix_seconds_written(const fs::path& item) {
     std::error_code error;
     const fs::file_time_type written = fs::last_write_time(item, error);
     if (error)
+        return std::nullopt;
+    return (std::chrono::floor<std::chrono::seconds>(written.time_since_epoch()) + file_clock_to_unix_epoch()).count();
+}
+
+#endif
+
+short report_modification_date(const fs::path& item, t_ptr_uint* date) {
+    const std::optional<std::int64_t> seconds = unix_seconds_written(item);
+    if (!seconds || *seconds <= 0 || static_cast<std::uint64_t>(*seconds) > std::numeric_limits<t_ptr_uint>::max())
         return failed;
-    const auto seconds =
-        (std::chrono::floor<std::chrono::seconds>(written.time_since_epoch()) + file_clock_to_unix_epoch()).count();
-    if (seconds <= 0 || static_cast<std::uintmax_t>(seconds) > std::numeric_limits<t_ptr_uint>::max())
-        return failed;
-    *date = static_cast<t_ptr_uint>(seconds);
+    *date = static_cast<t_ptr_uint>(*seconds);
     return succeeded;
 }
 

@@ -1,5 +1,5 @@
 // Threads: which thread is the host's main thread and which its timer thread, the timer
-// thread itself, and running code on either or on a fresh thread.
+// thread itself, and running code on either, on a fresh thread or on the caller's own.
 //
 // The main thread is whichever thread called start(); there is no main loop of its own: the
 // tests turn it (qelems.cpp). The timer thread is the host's own worker. It runs what it is
@@ -23,6 +23,10 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace orvel_host {
 namespace {
@@ -109,9 +113,34 @@ private:
 };
 
 timer_thread& timer() {
+#if defined(_WIN32)
+    static timer_thread& t = *new timer_thread; // never destroyed: see stop_timer_at_process_exit()
+#else
     static timer_thread t;
+#endif
     return t;
 }
+
+#if defined(_WIN32)
+// Windows ends the other threads of an exiting process before it unloads the DLLs, and the C
+// runtime gives a DLL exit functions and static objects of its own that run only then: too late
+// to stop the worker in order. A worker cut off in its wait leaves its mutex and condition
+// variables unusable (and 32-bit processes under wine at times crash on the way out), so they
+// are never destroyed. The process's C runtime runs the exit functions registered with it while
+// every thread still runs; the host registers the stop there, once.
+void stop_timer_at_process_exit() {
+    static const bool registered = [] {
+        using exit_function = void (*)();
+        using register_exit_function = int (*)(exit_function);
+        const HMODULE runtime = GetModuleHandleW(L"msvcrt.dll");
+        const auto register_exit = runtime ? reinterpret_cast<register_exit_function>(
+                                                 reinterpret_cast<void*>(GetProcAddress(runtime, "atexit")))
+                                           : nullptr;
+        return register_exit && register_exit([] { timer().stop(); }) == 0;
+    }();
+    static_cast<void>(registered);
+}
+#endif
 
 bool on_main() {
     return std::this_thread::get_id() == main_id.load();
@@ -130,6 +159,9 @@ void lifecycle::start_threads() {
         throw std::logic_error("start(): the host runs already, with another main thread");
     main_id = std::this_thread::get_id();
     timer().start();
+#if defined(_WIN32)
+    stop_timer_at_process_exit();
+#endif
 }
 
 void lifecycle::stop_threads() {
@@ -166,6 +198,9 @@ void run_on(thread where, std::function<void()> fn) {
             std::rethrow_exception(error);
         return;
     }
+    case thread::calling:
+        fn();
+        return;
     }
 }
 

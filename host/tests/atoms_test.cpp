@@ -46,7 +46,11 @@ TEST(atoms, null_atom_is_an_error_or_nothing) {
 
 TEST(atoms, getlong_of_a_float_truncates_toward_zero_and_saturates) {
     const double inf = std::numeric_limits<double>::infinity();
-    const double two63 = std::ldexp(1.0, 63);
+    // The host integer's range ends at 2^63, or at 2^31 where it is 32 bits wide (and the
+    // float in a cell is a float, not a double).
+    constexpr bool wide = limits::digits == 63;
+    const double top = std::ldexp(1.0, limits::digits);
+    const double below_top = std::nextafter(static_cast<t_atom_float>(top), t_atom_float{0});
     const struct {
         double in;
         t_atom_long out;
@@ -64,10 +68,10 @@ TEST(atoms, getlong_of_a_float_truncates_toward_zero_and_saturates) {
         {-inf, limits::min()},
         {1e300, limits::max()},
         {-1e300, limits::min()},
-        {two63, limits::max()},                         // one past the top
-        {-two63, limits::min()},                        // the bottom itself
-        {std::nextafter(two63, 0.0), 9223372036854774784}, // the largest double below 2^63
-        {-4294967296.5, -4294967296},
+        {top, limits::max()},                                   // one past the top
+        {-top, limits::min()},                                  // the bottom itself
+        {below_top, wide ? 9223372036854774784 : 2147483520},   // the largest float below the top
+        {-4294967296.5, wide ? -4294967296 : limits::min()},    // beyond 32 bits
     };
     for (const auto& row : table) {
         const t_atom a = float_atom(row.in);
@@ -128,6 +132,7 @@ std::string show(const std::vector<t_atom>& atoms) {
 }
 
 TEST(atoms, parse_reads_words_as_a_box_text) {
+    constexpr bool wide = limits::digits == 63; // else the host integer and float are 32 bits
     const struct {
         const char* text;
         const char* atoms;
@@ -135,7 +140,8 @@ TEST(atoms, parse_reads_words_as_a_box_text) {
         {"", ""},
         {"  60\t100 ", "l:60 l:100"},
         {"-3 +4 1.5 -.5 2. 1e3 2E-1", "l:-3 l:4 f:1.500000 f:-0.500000 f:2.000000 f:1000.000000 f:0.200000"},
-        {"99999999999999999999", "f:100000000000000000000.000000"},
+        {"36893488147419103232", "f:36893488147419103232.000000"}, // 2^65, too large for an integer
+        {"2147483648", wide ? "l:2147483648" : "f:2147483648.000000"},
         {"@priority 1", "s:@priority l:1"},
         {"\"Last Note\" \"Low Note\" ", "s:Last Note s:Low Note"},
         {"\"say \\\"hi\\\"\"", "s:say \"hi\""},

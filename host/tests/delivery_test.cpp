@@ -30,7 +30,7 @@ TEST_F(delivery, numbers_go_to_their_own_method) {
     EXPECT_EQ(calls[0].atoms[0].a_w.w_long, 60);
     EXPECT_EQ(calls[0].inlet, 0);
     EXPECT_EQ(calls[1].method, "float");
-    EXPECT_EQ(calls[1].atoms[0].a_w.w_float, 60.7);
+    EXPECT_EQ(calls[1].atoms[0].a_w.w_float, static_cast<t_atom_float>(60.7)); // the host's float
     EXPECT_EQ(calls[1].inlet, 1);
 }
 
@@ -199,8 +199,10 @@ TEST_F(delivery, sends_run_on_the_thread_asked_for) {
     orvel_host::send_int(box, 0, 1, orvel_host::thread::main);
     orvel_host::send_int(box, 0, 2, orvel_host::thread::timer);
     orvel_host::send_int(box, 0, 3, orvel_host::thread::other);
-    EXPECT_EQ(main_flags, (std::vector<long>{1, 0, 0}));
-    EXPECT_EQ(timer_flags, (std::vector<long>{0, 1, 0}));
+    orvel_host::run_on(orvel_host::thread::timer,
+                       [&] { orvel_host::send_int(box, 0, 4, orvel_host::thread::calling); });
+    EXPECT_EQ(main_flags, (std::vector<long>{1, 0, 0, 0}));
+    EXPECT_EQ(timer_flags, (std::vector<long>{0, 1, 0, 1}));
     EXPECT_THROW(orvel_host::send_int(nullptr, 0, 1), std::invalid_argument);
 }
 

@@ -1,4 +1,5 @@
 #include "paths.h"
+#include "write_time.h"
 
 #include <gtest/gtest.h>
 
@@ -375,10 +376,10 @@ TEST_F(Paths, ModificationDatesFollowTheFileSystem) {
     const fs::path same = file("a/same.txt");
     const fs::path sub = folder("a/sub");
     const auto now = fs::file_time_type::clock::now();
-    fs::last_write_time(older, now - seconds(100));
-    fs::last_write_time(newer, now);
-    fs::last_write_time(same, now);
-    fs::last_write_time(sub, now - seconds(50));
+    zor::testing::set_write_time(older, now - seconds(100));
+    zor::testing::set_write_time(newer, now);
+    zor::testing::set_write_time(same, now);
+    zor::testing::set_write_time(sub, now - seconds(50));
     const short a = id_of(root_ / "a");
 
     const auto file_date = [a](const char* name) {
@@ -399,7 +400,8 @@ TEST_F(Paths, ModificationDatesFollowTheFileSystem) {
 
 TEST_F(Paths, ModificationDateFailuresLeaveTheDateAlone) {
     const fs::path ancient = file("a/ancient.txt");
-    fs::last_write_time(ancient, fs::file_time_type::clock::now() - std::chrono::seconds(std::time(nullptr) + 3600));
+    zor::testing::set_write_time(ancient,
+                                 fs::file_time_type::clock::now() - std::chrono::seconds(std::time(nullptr) + 3600));
     const short a = id_of(root_ / "a");
     const short gone = id_of(folder("gone"));
     fs::remove(root_ / "gone");
@@ -579,9 +581,10 @@ TEST_F(Paths, ConcurrentCallersShareOneIdPerFolder) {
 }
 
 TEST_F(Paths, NoFolderIsFoundOnceEveryIdIsTaken) {
+    const std::string nowhere = text_of(root_ / "nowhere");
     for (int i = 0; i < SHRT_MAX; ++i)
-        paths::add_search_folder("/nowhere/" + std::to_string(i));
-    EXPECT_EQ(paths::folder_of(SHRT_MAX), "/nowhere/" + std::to_string(SHRT_MAX - 1));
+        paths::add_search_folder(nowhere + "/" + std::to_string(i));
+    EXPECT_EQ(paths::folder_of(SHRT_MAX), nowhere + "/" + std::to_string(SHRT_MAX - 1));
 
     short id = -1;
     char file_name[file_name_chars];

@@ -37,6 +37,28 @@ TEST_F(threads, main_timer_and_other_threads_know_who_they_are) {
     EXPECT_NE(first, std::this_thread::get_id());
 }
 
+TEST_F(threads, calling_runs_at_once_on_the_callers_own_thread) {
+    std::thread::id ran_on;
+    orvel_host::run_on(orvel_host::thread::calling, [&] { ran_on = std::this_thread::get_id(); });
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+    std::thread::id worker_id;
+    long main = -1, timer = -1;
+    std::thread worker([&] {
+        worker_id = std::this_thread::get_id();
+        orvel_host::run_on(orvel_host::thread::calling, [&] {
+            ran_on = std::this_thread::get_id();
+            main = systhread_ismainthread();
+            timer = systhread_istimerthread();
+        });
+    });
+    worker.join();
+    EXPECT_EQ(ran_on, worker_id);
+    EXPECT_EQ(main, 0);
+    EXPECT_EQ(timer, 0);
+    EXPECT_THROW(orvel_host::run_on(orvel_host::thread::calling, [] { throw std::runtime_error("c"); }),
+                 std::runtime_error);
+}
+
 TEST_F(threads, exceptions_come_back_to_the_caller) {
     EXPECT_THROW(orvel_host::run_on(orvel_host::thread::timer, [] { throw std::runtime_error("t"); }),
                  std::runtime_error);

@@ -99,7 +99,24 @@ TEST_F(DocGenerateTest, SolokeyPageIsTheKeptPageWhateverTheRegistryOrder) {
     EXPECT_FALSE(fs::exists(temporary_file()));
 }
 
+TEST_F(DocGenerateTest, ThePageIsATextFileWithThePlatformsLineEnds) {
+#if defined(_WIN32)
+    const std::string line_end = "\r\n";
+#else
+    const std::string line_end = "\n";
+#endif
+    const std::string text = page_of<zor::solokey>("zor.solokey");
+    std::string stored;
+    for (const char c : text)
+        stored += c == '\n' ? line_end : std::string(1, c);
+    EXPECT_EQ(read_bytes(page_file), stored);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
 TEST_F(DocGenerateTest, SolokeyPageIsWellFormedXml) {
+#if !DOC_XML_PARSER
+    GTEST_SKIP() << "this build has no XML parser";
+#else
     const parsed_page page{page_of<zor::solokey>("zor.solokey")};
     ASSERT_TRUE(page.well_formed());
     EXPECT_EQ(page.root_name(), "qnwobject");
@@ -110,6 +127,7 @@ TEST_F(DocGenerateTest, SolokeyPageIsWellFormedXml) {
     EXPECT_EQ(page.count("metadata"), 3u);
     EXPECT_EQ(page.count("seealso"), 4u);
     EXPECT_EQ(page.count("objarg"), 0u);
+#endif
 }
 
 TEST_F(DocGenerateTest, ArgumentsReadOnlyAttributesAndHostOnlyMessages) {
@@ -137,7 +155,9 @@ TEST_F(DocGenerateTest, ArgumentsReadOnlyAttributesAndHostOnlyMessages) {
                                           "\t\t\t<digest>Read only</digest>\n"
                                           "\t\t\t<description>Read only.</description>\n"
                                           "\t\t</attribute>\n\n"}));
+#if DOC_XML_PARSER
     EXPECT_TRUE(parsed_page{page}.well_formed());
+#endif
 }
 
 TEST_F(DocGenerateTest, ClassTextsLeftOutGiveEmptyElements) {
@@ -175,7 +195,9 @@ TEST_F(DocGenerateTest, CategoryKeepsTheTagsAsWrittenWhileTagsAndRelatedNamesAre
                         "\t</seealsolist>\n"),
               std::string::npos)
         << page;
+#if DOC_XML_PARSER
     EXPECT_TRUE(parsed_page{page}.well_formed());
+#endif
 }
 
 TEST_F(DocGenerateTest, AnUnopenablePageIsAnErrorAfterTheConsoleLine) {
@@ -186,6 +208,9 @@ TEST_F(DocGenerateTest, AnUnopenablePageIsAnErrorAfterTheConsoleLine) {
 }
 
 TEST_F(DocGenerateTest, AFullDiskLeavesThePreviousPageAndNoTemporaryFile) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no device that is always full";
+#endif
     write_file(page_file, "previous page");
     fs::create_symlink("/dev/full", temporary_file());
     EXPECT_EQ(write_page<zor::solokey>("zor.solokey"), "failed to write refpage");

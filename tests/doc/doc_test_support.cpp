@@ -1,6 +1,8 @@
 #include "doc_test_support.h"
 
+#if DOC_XML_PARSER
 #include <libxml/parser.h>
+#endif
 
 #include <cctype>
 #include <fstream>
@@ -34,6 +36,13 @@ std::string read_file(const fs::path& file) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string read_bytes(const fs::path& file) {
+    std::ifstream in{file, std::ios::binary};
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 void write_file(const fs::path& file, const std::string& text) {
@@ -70,6 +79,7 @@ std::multiset<std::string> take_entries(std::string& page, const std::string& li
     return entries;
 }
 
+#if DOC_XML_PARSER
 std::string text_of(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
 std::size_t count_in(const xmlNode* node, const std::string& element) {
@@ -81,6 +91,7 @@ std::size_t count_in(const xmlNode* node, const std::string& element) {
     }
     return found;
 }
+#endif
 
 } // namespace
 
@@ -92,6 +103,7 @@ page_parts parts_of(std::string page) {
     return parts;
 }
 
+#if DOC_XML_PARSER
 parsed_page::parsed_page(const std::string& page)
     : tree_{xmlReadMemory(page.data(), static_cast<int>(page.size()), "page.xml", nullptr,
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)} {}
@@ -112,5 +124,6 @@ std::string parsed_page::root_attribute(const std::string& name) const {
 std::size_t parsed_page::count(const std::string& element) const {
     return tree_ ? count_in(xmlDocGetRootElement(tree_), element) : 0;
 }
+#endif
 
 } // namespace qnw::kelm::testing

@@ -7,7 +7,9 @@
 #include "orvel_host/host.h"
 
 #include <gtest/gtest.h>
+#if DOC_XML_PARSER
 #include <libxml/tree.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -61,6 +63,8 @@ private:
 
 // The whole file as text; the empty text for anything but a regular file that can be read.
 std::string read_file(const fs::path& file);
+// The whole file as it is stored: on Windows, text lines end with CR LF there.
+std::string read_bytes(const fs::path& file);
 void write_file(const fs::path& file, const std::string& text);
 
 // The expected pages the test suite keeps.
@@ -75,6 +79,7 @@ struct page_parts {
 };
 page_parts parts_of(std::string page);
 
+#if DOC_XML_PARSER
 // A page as the XML parser reads it; `well_formed` is false when the parser refused it.
 class parsed_page {
 public:
@@ -92,5 +97,6 @@ public:
 private:
     xmlDocPtr tree_;
 };
+#endif
 
 } // namespace qnw::kelm::testing

@@ -6,6 +6,7 @@
 #include "solokey.h"
 
 #include "kelm/doc/doc_update.h"
+#include "write_time.h"
 
 #include <chrono>
 #include <string>
@@ -27,7 +28,7 @@ protected:
         fs::create_directories(externals);
         const fs::path plugin_file = externals / ("zor.solokey" + orvel_host::plugin_extension());
         write_file(plugin_file, "plug-in");
-        fs::last_write_time(plugin_file, plugin_time);
+        zor::testing::set_write_time(plugin_file, plugin_time);
         orvel_host::add_search_folder(externals.string());
         docs = scratch / "pkg" / "docs";
         page = docs / "zor.solokey.orvelref.xml";
@@ -56,7 +57,7 @@ protected:
     void existing_page(fs::file_time_type time) {
         fs::create_directories(docs);
         write_file(page, old_page);
-        fs::last_write_time(page, time);
+        zor::testing::set_write_time(page, time);
     }
 
     static void expect_written(const fs::path& file) {
@@ -159,6 +160,9 @@ TEST_F(DocUpdateTest, AnUnopenablePageIsReportedAfterTheConsoleLine) {
 }
 
 TEST_F(DocUpdateTest, AFullDiskIsReportedAndLeavesNoPage) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no device that is always full";
+#endif
     fs::create_directories(docs);
     fs::create_symlink("/dev/full", page.string() + ".tmp");
     const streams said = update();

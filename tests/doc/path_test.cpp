@@ -4,6 +4,7 @@
 #include "doc_test_support.h"
 
 #include "kelm/doc/path.h"
+#include "write_time.h"
 
 #include <chrono>
 #include <functional>
@@ -46,7 +47,7 @@ TEST_F(PathTest, FindsAFileAsItsFolderAndItsName) {
     EXPECT_EQ(orvel_host::folder_of(found.id), scratch.generic_string());
     EXPECT_STREQ(found.name, "page.xml");
     EXPECT_FALSE(found.is_folder);
-    EXPECT_EQ(std::string(found), file.string());
+    EXPECT_EQ(std::string(found), file.generic_string());
 }
 
 TEST_F(PathTest, FindsAFolderByItsOwnId) {
@@ -54,7 +55,7 @@ TEST_F(PathTest, FindsAFolderByItsOwnId) {
     EXPECT_EQ(orvel_host::folder_of(found.id), scratch.generic_string());
     EXPECT_STREQ(found.name, "");
     EXPECT_TRUE(found.is_folder);
-    EXPECT_EQ(std::string(found), scratch.string());
+    EXPECT_EQ(std::string(found), scratch.generic_string());
 }
 
 TEST_F(PathTest, FindsAPluginFileByClassNameOnlyAsAnExternal) {
@@ -67,7 +68,7 @@ TEST_F(PathTest, FindsAPluginFileByClassNameOnlyAsAnExternal) {
     const path found{"zor.solokey", kind::external, false};
     EXPECT_EQ(found.name, "zor.solokey" + orvel_host::plugin_extension());
     EXPECT_NE(found.type, 0u);
-    EXPECT_EQ(std::string(found), plugin.string());
+    EXPECT_EQ(std::string(found), plugin.generic_string());
     EXPECT_EQ(error_of([] { path{"zor.solokey", kind::any, false}; }), "file not found");
 }
 
@@ -107,7 +108,7 @@ TEST_F(PathTest, CreatesAMissingFolderAndNamesItByItsId) {
     EXPECT_EQ(orvel_host::folder_of(created.id), docs.generic_string());
     EXPECT_STREQ(created.name, "");
     EXPECT_TRUE(created.is_folder);
-    EXPECT_EQ(std::string(created), docs.string());
+    EXPECT_EQ(std::string(created), docs.generic_string());
     EXPECT_GT(created.date_modified(), 0u);
 
     EXPECT_EQ(path(docs.string(), kind::folder, true).id, created.id);
@@ -130,9 +131,9 @@ TEST_F(PathTest, DatesOfFilesAndFoldersFollowTheirModificationTimes) {
     write_file(older, "x");
     write_file(newer, "x");
     fs::create_directory(folder);
-    fs::last_write_time(older, an_hour_ago());
-    fs::last_write_time(newer, an_hour_ago() + 10s);
-    fs::last_write_time(folder, an_hour_ago() + 10s);
+    zor::testing::set_write_time(older, an_hour_ago());
+    zor::testing::set_write_time(newer, an_hour_ago() + 10s);
+    zor::testing::set_write_time(folder, an_hour_ago() + 10s);
 
     const path::date older_date = path(older.string(), kind::any, false).date_modified();
     const path::date newer_date = path(newer.string(), kind::any, false).date_modified();
@@ -158,7 +159,7 @@ TEST_F(PathTest, DateFailuresAreReported) {
 
     // A time before the epoch is no date the host can tell.
     const auto unix_now = std::chrono::system_clock::now().time_since_epoch();
-    fs::last_write_time(file, fs::file_time_type::clock::now() - unix_now - 100s);
+    zor::testing::set_write_time(file, fs::file_time_type::clock::now() - unix_now - 100s);
     EXPECT_EQ(error_of([&] { found_file.date_modified(); }), "failed to get date modified");
 }
 
@@ -178,7 +179,7 @@ TEST_F(PathTest, ALongNameIsCutTo2047Characters) {
     ASSERT_EQ(file.size(), 2047u);
 
     const path found{file + "/" + std::string(1000, 'x'), kind::any, false};
-    EXPECT_EQ(std::string(found), file);
+    EXPECT_EQ(std::string(found), fs::path(file).generic_string());
 }
 
 } // namespace

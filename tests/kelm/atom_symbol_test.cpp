@@ -49,6 +49,20 @@ TEST(Atom, IsTheHostsValueCell) {
     EXPECT_EQ(host_view->a_type, orvel::atomtype_long);
     EXPECT_EQ(host_view->a_w.w_long, 7);
 
+    // The bytes the host wrote: a 16-bit type code, then the value, packed at offset 2 into a
+    // 6-byte cell on 32-bit Windows and at offset 8 of a 16-byte cell elsewhere.
+    constexpr std::size_t cell_size = ORVEL_PACKED_ATOMS ? 6 : 16;
+    constexpr std::size_t value_offset = ORVEL_PACKED_ATOMS ? 2 : 8;
+    static_assert(sizeof(atom) == cell_size);
+    unsigned char bytes[cell_size];
+    std::memcpy(bytes, host_view, cell_size);
+    short type = 0;
+    std::memcpy(&type, bytes, sizeof type);
+    orvel::t_atom_long value = 0;
+    std::memcpy(&value, bytes + value_offset, sizeof value);
+    EXPECT_EQ(type, orvel::atomtype_long);
+    EXPECT_EQ(value, 7);
+
     const atoms list{atom{1}, atom{2.5}, atom{"x"}};
     const orvel::t_atom* array = list.data();
     EXPECT_EQ(array[1].a_type, orvel::atomtype_float);
@@ -60,9 +74,13 @@ TEST(Atom, IntegersWidenToTheHostInteger) {
     EXPECT_EQ(to_int32(atom{std::int32_t{-1}}), -1);
     EXPECT_EQ(static_cast<orvel::t_atom_long>(atom{std::numeric_limits<orvel::t_atom_long>::max()}),
               std::numeric_limits<orvel::t_atom_long>::max());
+    // A value beyond 32 bits: kept by a 64-bit host integer; a 32-bit one (32-bit Windows)
+    // keeps its low 32 bits, as any conversion to it does.
+    const atom beyond{(std::int64_t{1} << 40) + 5};
     if constexpr (sizeof(orvel::t_atom_long) == 8) {
-        const atom beyond{std::int64_t{1} << 40};
-        EXPECT_EQ(static_cast<orvel::t_atom_long>(beyond), std::int64_t{1} << 40);
+        EXPECT_EQ(static_cast<orvel::t_atom_long>(beyond), (std::int64_t{1} << 40) + 5);
+    } else {
+        EXPECT_EQ(static_cast<orvel::t_atom_long>(beyond), 5);
     }
 }
 

@@ -4,23 +4,50 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// The handle of a library the process has loaded already, found without loading it again; null
+// when it is not loaded. The handle stays valid while the host keeps the library open.
+void* already_loaded(const fs::path& file) {
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(::GetModuleHandleW(file.c_str()));
+#else
+    void* library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (library)
+        ::dlclose(library); // the look-up took a reference of its own
+    return library;
+#endif
+}
+
+void* symbol_of(void* library, const char* name) {
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
+#else
+    return ::dlsym(library, name);
+#endif
+}
+
 class Plugin : public ::testing::Test {
 protected:
     // One package for the whole program: a plug-in registers once per process.
     static void SetUpTestSuite() {
-        package = fs::temp_directory_path() / ("zor-plugin-test-" + std::to_string(::getpid()));
+        package = fs::temp_directory_path() / ("zor-plugin-test-" + std::to_string(std::random_device{}()));
         fs::create_directories(package / "externals");
         fs::copy_file(ZOR_PLUGIN_FILE, package / "externals" / fs::path{ZOR_PLUGIN_FILE}.filename());
         orvel_host::start();
@@ -32,7 +59,10 @@ protected:
 
     static void TearDownTestSuite() {
         orvel_host::reset();
-        fs::remove_all(package);
+        // Windows refuses to remove the file of a library that is loaded; the host keeps the
+        // plug-in loaded, so there the copy stays behind in the temporary folder.
+        std::error_code not_on_windows;
+        fs::remove_all(package, not_on_windows);
     }
 
     void SetUp() override {
@@ -84,6 +114,20 @@ TEST_F(Plugin, RegistersExactlyItsMethodsAndAttributes) {
     }
 }
 
+TEST_F(Plugin, IsFoundByThePlatformsPluginExtension) {
+#if defined(_WIN64)
+    const std::string extension = ".qxo64";
+#elif defined(_WIN32)
+    const std::string extension = ".qxo";
+#else
+    const std::string extension = ".so";
+#endif
+    EXPECT_EQ(fs::path{ZOR_PLUGIN_FILE}.extension(), extension);
+    EXPECT_EQ(orvel_host::plugin_extension(), extension);
+    EXPECT_EQ(orvel_host::plugin_file("zor.solokey"),
+              (package / "externals" / ("zor.solokey" + extension)).generic_string());
+}
+
 TEST_F(Plugin, AnIntegerReachesTheNumberHandler) {
     orvel_host::t_object* box = orvel_host::new_box("zor.solokey", orvel_host::parse_atoms("@legatomode 1"));
     ASSERT_NE(box, nullptr);
@@ -108,16 +152,15 @@ TEST_F(Plugin, WritesItsReferencePageOnFirstLoadOnly) {
     const auto written = fs::last_write_time(page());
 
     // The host enters ext_main once; a second call, by anyone, does nothing at all.
-    void* library = ::dlopen((package / "externals" / fs::path{ZOR_PLUGIN_FILE}.filename()).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    void* library = already_loaded(package / "externals" / fs::path{ZOR_PLUGIN_FILE}.filename());
     ASSERT_NE(library, nullptr);
-    const auto ext_main = reinterpret_cast<void (*)(void*)>(::dlsym(library, "ext_main"));
+    const auto ext_main = reinterpret_cast<void (*)(void*)>(symbol_of(library, "ext_main"));
     ASSERT_NE(ext_main, nullptr);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     ext_main(library);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    ::dlclose(library);
     EXPECT_EQ(orvel_host::find_class("zor.solokey"), solokey);
     EXPECT_EQ(fs::last_write_time(page()), written);
 }

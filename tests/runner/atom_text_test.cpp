@@ -44,7 +44,7 @@ TEST(AtomText, PrintsTheShortestTextThatReadsBack) {
         {make_float(0.1), "0.1"},
         {make_float(1e3), "1000.0"}, // not 1000, which reads as an integer
         {make_float(-0.0), "-0.0"},
-        {make_float(1e300), "1e+300"},
+        {make_float(1e30), "1e+30"}, // within a 32-bit float too
         {make_symbol("enumindex"), "enumindex"},
         {make_symbol("Last Note"), "\"Last Note\""},
         {make_symbol(""), "\"\""},

@@ -3,9 +3,12 @@
 # missing file expects nothing). The plug-in's note that it rewrote its reference page is
 # dropped first: whether a run writes the page depends on the runs before it.
 #
-#   cmake -DSTATUS=<n> [-DEXPECTED=<base>] [-DINPUT=<file>] -P check_run.cmake -- <runner> [ARG...]
+#   cmake -DSTATUS=<n> [-DEXPECTED=<base>] [-DINPUT=<file>] [-DPLUGIN_SUFFIX=<ext>]
+#         -P check_run.cmake -- <runner> [ARG...]
 #
-# INPUT is fed to standard input.
+# INPUT is fed to standard input. PLUGIN_SUFFIX, the plug-in file extension, stands for
+# @PLUGIN_SUFFIX@ in the expected texts. What the runner prints is compared as text: the CR LF
+# line ends of Windows programs come back as LF.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -45,6 +48,7 @@ if(DEFINED EXPECTED)
         if(EXISTS "${file}")
             file(READ "${file}" wanted)
         endif()
+        string(REPLACE "@PLUGIN_SUFFIX@" "${PLUGIN_SUFFIX}" wanted "${wanted}")
         if(NOT "${${stream}}" STREQUAL "${wanted}")
             string(APPEND failures "${stream} differs from ${file}:\n--- got\n${${stream}}--- expected\n${wanted}---\n")
         endif()

@@ -133,7 +133,7 @@ TEST_F(Wrapper, IntegersReachTheFloatMessageWhenThereIsNoIntMessage) {
     EXPECT_EQ(calls()[0].args[0].a_type, orvel::atomtype_long);
     EXPECT_EQ(calls()[0].args[0].a_w.w_long, 60);
     EXPECT_EQ(calls()[1].args[0].a_type, orvel::atomtype_float);
-    EXPECT_DOUBLE_EQ(calls()[1].args[0].a_w.w_float, 60.7);
+    EXPECT_EQ(calls()[1].args[0].a_w.w_float, static_cast<orvel::t_atom_float>(60.7)); // the host's float
 }
 
 TEST_F(Wrapper, DispatchersTurnNativeArgumentsIntoAtoms) {
@@ -242,6 +242,8 @@ TEST(ClassName, ComesFromTheSourceFileName) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"/work/src/zor.solokey.cpp", "zor.solokey"},
         {"C:\\work\\src\\zor.solokey.cpp", "zor.solokey"},
+        {"\\\\server\\share\\noise_tilde.cpp", "noise~"},
+        {"C:/work\\zor.solokey.cpp", "work\\zor.solokey"}, // a slash wins over later backslashes
         {"zor.solokey.cpp", "zor.solokey"},
         {"/dsp/noise_tilde.cpp", "noise~"},
         {"/dsp/noise_tilde.cpp.bak", "noise~"},

@@ -59,7 +59,7 @@ enum class path_fault {
 
 ORVEL_HOST_API void add_search_folder(const std::string& folder);
 ORVEL_HOST_API std::vector<std::string> search_folders();
-// ".so" here: the extension of plug-in files.
+// The extension of plug-in files: ".so", on Windows ".qxo64" (".qxo" in 32-bit builds).
 ORVEL_HOST_API std::string plugin_extension();
 // The first plug-in file class_name + plugin_extension() in the search folders, if any.
 ORVEL_HOST_API std::optional<std::string> find_plugin_file(const std::string& class_name);

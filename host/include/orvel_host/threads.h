@@ -11,13 +11,14 @@
 
 namespace orvel_host {
 
-enum class thread { main, timer, other };
+enum class thread { main, timer, other, calling };
 
 // Runs fn on that thread and returns when it has finished; an exception from fn is thrown again
 // here. main: fn runs at once, and the caller must be the main thread. timer: fn runs on the
 // host's timer thread (at once when the caller is the timer thread). other: fn runs on a fresh
-// thread that is then joined. Misuse (main from another thread, timer before start()) is a
-// std::logic_error.
+// thread that is then joined. calling: fn runs at once on the calling thread, whichever it is
+// (a thread the caller started, or a method that sends on while it runs). Misuse (main from
+// another thread, timer before start()) is a std::logic_error.
 ORVEL_HOST_API void run_on(thread where, std::function<void()> fn);
 
 // One turn of the main loop, on the main thread only (else std::logic_error): runs every qelem

@@ -1,0 +1,77 @@
+#include "midi/smf_writer.h"
+
+#include <limits>
+#include <string>
+
+namespace orvel_runner::midi {
+namespace {
+
+// The largest value a variable-length quantity of four bytes holds.
+constexpr std::uint64_t largest_quantity = 0x0FFFFFFF;
+
+void put_big_endian(std::vector<std::uint8_t>& out, std::uint32_t value, int size) {
+    for (int shift = 8 * (size - 1); shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void put_quantity(std::vector<std::uint8_t>& out, std::uint64_t value, const char* what) {
+    if (value > largest_quantity)
+        throw smf_write_error(std::string(what) + ' ' + std::to_string(value) + " is too large for a MIDI file");
+    int shift = 21;
+    while (shift > 0 && (value >> shift) == 0)
+        shift -= 7;
+    for (; shift > 0; shift -= 7)
+        out.push_back(static_cast<std::uint8_t>(0x80 | ((value >> shift) & 0x7F)));
+    out.push_back(static_cast<std::uint8_t>(value & 0x7F));
+}
+
+void put_event(std::vector<std::uint8_t>& out, const smf_event& e) {
+    out.push_back(e.status);
+    if (e.status == meta_status)
+        out.push_back(e.meta_type);
+    if (e.status >= sysex_status)
+        put_quantity(out, e.data.size(), "event length");
+    out.insert(out.end(), e.data.begin(), e.data.end());
+}
+
+std::vector<std::uint8_t> track_data(const smf_track& track) {
+    std::vector<std::uint8_t> out;
+    std::uint64_t tick = 0;
+    for (const smf_event& e : track.events) {
+        if (e.tick < tick)
+            throw smf_write_error("event at tick " + std::to_string(e.tick) + " after one at tick " +
+                                  std::to_string(tick));
+        put_quantity(out, e.tick - tick, "delta time");
+        tick = e.tick;
+        put_event(out, e);
+    }
+    put_quantity(out, track.end_tick > tick ? track.end_tick - tick : 0, "delta time");
+    put_event(out, smf_event{0, meta_status, end_of_track_type, {}});
+    return out;
+}
+
+void put_chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+    if (data.size() > std::numeric_limits<std::uint32_t>::max())
+        throw smf_write_error("a track of " + std::to_string(data.size()) + " bytes is too large for a MIDI file");
+    out.insert(out.end(), type, type + 4);
+    put_big_endian(out, static_cast<std::uint32_t>(data.size()), 4);
+    out.insert(out.end(), data.begin(), data.end());
+}
+
+} // namespace
+
+std::vector<std::uint8_t> write_smf(const smf_file& file) {
+    if (file.tracks.size() > 0xFFFF)
+        throw smf_write_error(std::to_string(file.tracks.size()) + " tracks are too many for a MIDI file");
+    std::vector<std::uint8_t> header;
+    put_big_endian(header, file.format, 2);
+    put_big_endian(header, static_cast<std::uint32_t>(file.tracks.size()), 2);
+    put_big_endian(header, file.division, 2);
+    std::vector<std::uint8_t> out;
+    put_chunk(out, "MThd", header);
+    for (const smf_track& track : file.tracks)
+        put_chunk(out, "MTrk", track_data(track));
+    return out;
+}
+
+} // namespace orvel_runner::midi

@@ -1,0 +1,273 @@
+#include "render.h"
+
+#include "midi/smf_reader.h"
+#include "midi/smf_writer.h"
+#include "piano_roll.h"
+
+#include "orvel_host/console.h"
+#include "orvel_host/patch.h"
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <utility>
+
+namespace orvel_runner {
+
+using midi::smf_event;
+using midi::smf_file;
+
+box_text read_box_text(const std::string& text) {
+    std::vector<orvel_host::t_atom> atoms = orvel_host::parse_atoms(text);
+    if (atoms.empty() || atoms.front().a_type != qnw::orvel::atomtype_sym)
+        throw std::invalid_argument("--box \"" + text + "\" does not start with a class name");
+    box_text box{text, atoms.front().a_w.w_sym->s_name, {}};
+    box.args.assign(atoms.begin() + 1, atoms.end());
+    return box;
+}
+
+namespace {
+
+constexpr int channel_count = 16;
+constexpr long note_port = 0;     // inlet and outlet
+constexpr long velocity_port = 1; // inlet and outlet
+
+smf_event note_event(std::uint64_t tick, std::uint8_t status, int channel, int note, int velocity) {
+    return {tick, static_cast<std::uint8_t>(status | channel), 0,
+            {static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity)}};
+}
+
+// What the host shows while a render runs: the values leaving outlets, and the console's
+// errors. Only one box is played at a time, on this thread, so no lock is needed.
+class host_watch {
+public:
+    host_watch() {
+        orvel_host::observe_outlets([this](const orvel_host::sent_value& v) { sent_.push_back(v); });
+        orvel_host::observe_console([this](const orvel_host::console_line& line) {
+            if (line.kind == orvel_host::console_line::kind::error && !error_)
+                error_ = line.text;
+        });
+    }
+    ~host_watch() {
+        orvel_host::observe_outlets(nullptr);
+        orvel_host::observe_console(nullptr);
+    }
+    host_watch(const host_watch&) = delete;
+    host_watch& operator=(const host_watch&) = delete;
+
+    // The values sent since the last call.
+    std::vector<orvel_host::sent_value> take_sent() { return std::exchange(sent_, {}); }
+
+    // Throws the first console error shown so far.
+    void check(const box_text& box) const {
+        if (error_)
+            throw render_error("box \"" + box.text + "\": " + *error_);
+    }
+
+private:
+    std::vector<orvel_host::sent_value> sent_;
+    std::optional<std::string> error_;
+};
+
+// Runs fn, a call into the plug-in: what the plug-in throws becomes a render_error about the box.
+template <class Fn>
+void into_box(const box_text& box, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        throw render_error("box \"" + box.text + "\": " + e.what());
+    }
+}
+
+// One channel's box and the line its output has drawn so far.
+class channel_line {
+public:
+    channel_line(const box_text& box, int channel, const host_watch& watch) : box_(box), channel_(channel) {
+        into_box(box, [&] { handle_ = orvel_host::new_box(box.class_name, box.args); });
+        if (!handle_) {
+            watch.check(box); // the host says why, as a rule
+            throw render_error("box \"" + box.text + "\": cannot make it");
+        }
+    }
+    ~channel_line() { orvel_host::free_box(handle_); }
+    channel_line(const channel_line&) = delete;
+    channel_line& operator=(const channel_line&) = delete;
+
+    // Plays a key event through the box and appends the note events of what it sent to `out`.
+    void play(const midi::key_event& key, std::uint64_t tick, host_watch& watch, std::vector<smf_event>& out) {
+        into_box(box_, [&] {
+            orvel_host::send_int(handle_, velocity_port, key.velocity);
+            orvel_host::send_int(handle_, note_port, key.note);
+        });
+        std::optional<int> started;
+        bool velocity_sent = false;
+        for (const orvel_host::sent_value& v : watch.take_sent()) {
+            if (v.outlet == velocity_port) {
+                velocity_ = data_byte(v.value, "velocity");
+                velocity_sent = true;
+                continue;
+            }
+            if (v.outlet != note_port)
+                continue;
+            const int note = data_byte(v.value, "note");
+            const bool pitch_change = !velocity_sent;
+            velocity_sent = false;
+            if (pitch_change && sounding_[note])
+                continue;
+            if (velocity_ > 0) {
+                out.push_back(note_event(tick, 0x90, channel_, note, velocity_));
+                sounding_.set(note);
+                started = note;
+            } else {
+                end_note(tick, note, out);
+            }
+        }
+        if (started)
+            for (int note = 0; note < 128; ++note)
+                if (note != *started && sounding_[note])
+                    end_note(tick, note, out);
+    }
+
+private:
+    void end_note(std::uint64_t tick, int note, std::vector<smf_event>& out) {
+        out.push_back(note_event(tick, 0x80, channel_, note, 0));
+        sounding_.reset(note);
+    }
+
+    int data_byte(orvel_host::t_atom_long value, const char* what) const {
+        if (value < 0 || value > 127)
+            throw render_error("box \"" + box_.text + "\": sent " + what + ' ' + std::to_string(value) +
+                               ", which is not between 0 and 127");
+        return static_cast<int>(value);
+    }
+
+    const box_text& box_;
+    int channel_;
+    orvel_host::t_object* handle_ = nullptr;
+    int velocity_ = 0;           // the last velocity the box sent
+    std::bitset<128> sounding_; // the notes started in the output and not ended yet
+};
+
+} // namespace
+
+smf_file render_channels(const smf_file& input, const box_text& box, const std::vector<int>& channels) {
+    std::array<bool, channel_count> wanted{};
+    for (const int channel : channels)
+        wanted.at(static_cast<std::size_t>(channel)) = true;
+    const bool every_channel = channels.empty();
+
+    // Each rendered channel's output goes to the track of its first note event.
+    std::array<std::optional<std::size_t>, channel_count> home_track;
+    for (std::size_t t = 0; t < input.tracks.size(); ++t)
+        for (const smf_event& e : input.tracks[t].events)
+            if (const auto key = midi::key_event_of(e)) {
+                const auto c = static_cast<std::size_t>(key->channel);
+                if ((every_channel || wanted[c]) && !home_track[c])
+                    home_track[c] = t;
+            }
+
+    host_watch watch;
+    std::array<std::unique_ptr<channel_line>, channel_count> lines;
+    for (std::size_t c = 0; c < channel_count; ++c)
+        if (home_track[c])
+            lines[c] = std::make_unique<channel_line>(box, static_cast<int>(c), watch);
+    watch.check(box); // what was wrong with the box's arguments
+    watch.take_sent(); // a new routine may send; that belongs to no event
+
+    smf_file output{input.format, input.division, {}};
+    for (const midi::smf_track& track : input.tracks)
+        output.tracks.push_back({{}, track.end_tick});
+    for (const midi::placed_event& placed : midi::time_order(input)) {
+        const smf_event& e = *placed.event;
+        const auto key = midi::key_event_of(e);
+        if (key && lines[static_cast<std::size_t>(key->channel)]) {
+            const auto c = static_cast<std::size_t>(key->channel);
+            lines[c]->play(*key, e.tick, watch, output.tracks[*home_track[c]].events);
+        } else {
+            output.tracks[placed.track].events.push_back(e);
+        }
+    }
+    watch.check(box);
+    return output;
+}
+
+namespace {
+
+std::vector<std::uint8_t> read_all(const render_options& options) {
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(*options.input), std::istreambuf_iterator<char>()};
+    if (options.input->bad())
+        throw render_error(options.input_name + ": cannot read it");
+    return bytes;
+}
+
+// A file written beside its final name and renamed into place by commit(); removed unless it
+// was committed, so a failure leaves no half-written file behind.
+class pending_file {
+public:
+    pending_file(std::string name, const char* data, std::size_t size)
+        : name_(std::move(name)), temporary_(name_ + ".partial-" + std::to_string(std::random_device{}())) {
+        std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
+        out.write(data, static_cast<std::streamsize>(size));
+        out.close();
+        if (!out)
+            fail("cannot write it");
+    }
+    ~pending_file() {
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
+    }
+    pending_file(const pending_file&) = delete;
+    pending_file& operator=(const pending_file&) = delete;
+
+    void commit() {
+        std::error_code ec;
+        std::filesystem::rename(temporary_, name_, ec);
+        if (ec)
+            fail("cannot write it: " + ec.message());
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& why) const { throw render_error(name_ + ": " + why); }
+
+    std::string name_;
+    std::filesystem::path temporary_;
+};
+
+} // namespace
+
+bool render_file(const render_options& options, std::ostream& diagnostics) {
+    try {
+        const smf_file input = midi::read_smf(read_all(options));
+        const smf_file output = render_channels(input, options.box, options.channels);
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = midi::write_smf(output);
+        } catch (const midi::smf_write_error& e) {
+            throw render_error(options.output + ": " + e.what());
+        }
+        pending_file midi_file(options.output, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::optional<pending_file> svg_file;
+        if (options.svg) {
+            const std::string svg = piano_roll_svg({"input: " + options.input_name, &input},
+                                                   {"output: " + options.box.text, &output});
+            svg_file.emplace(*options.svg, svg.data(), svg.size());
+        }
+        midi_file.commit();
+        if (svg_file)
+            svg_file->commit();
+        return true;
+    } catch (const midi::smf_error& e) {
+        diagnostics << "orvel-host: " << options.input_name << ": offset " << e.offset() << ": " << e.what()
+                    << std::endl;
+    } catch (const std::exception& e) { // a render_error, or the reading ran out of memory
+        diagnostics << "orvel-host: " << e.what() << std::endl;
+    }
+    return false;
+}
+
+} // namespace orvel_runner

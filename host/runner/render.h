@@ -1,0 +1,75 @@
+#pragma once
+
+// Rendering a MIDI file to its monophonic line: `orvel-host render`.
+//
+// Each rendered channel gets a box of its own, and the channel's note events go through it in
+// the order they are played, each as a velocity into inlet 1 (0 for a note-off) and then its
+// note number into inlet 0. What the box sends replaces the channel's notes, at the tick of the
+// event that caused it; every other event stays where it was. So the choice of the one note
+// that sounds is the plug-in's own, made by the plug-in itself in the stand-in host.
+//
+// What the box sends becomes note events of the channel: each note number it sends is a note-on
+// with the velocity it sent last, or a note-off when that velocity is 0. A note number sent
+// alone changes the pitch of the sounding note; in the file, where pitch has no such meaning,
+// the new note starts and the one it replaces ends at the same tick (legato for a synthesizer
+// that overlaps them). The same rule covers any note the box starts while another still
+// sounds and that the box does not end itself: every note ends, and the line stays a single
+// line. A note number sent alone that is already sounding changes nothing.
+//
+// Where the output goes: in a format 1 file a channel's output stands in the track that held
+// the channel's first note event, even when its notes were spread over several tracks.
+
+#include "midi/smf.h"
+
+#include "orvel_host/types.h"
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvel_runner {
+
+// The box each rendered channel gets, written as a script's `new` arguments: a class name,
+// then typed arguments (orvel_host::parse_atoms), e.g. "zor.solokey @priority 1".
+struct box_text {
+    std::string text; // as written
+    std::string class_name;
+    std::vector<orvel_host::t_atom> args;
+};
+
+// Throws std::invalid_argument when the text does not start with a class name.
+box_text read_box_text(const std::string& text);
+
+// Why a render could not be done; the text names the file or the box it is about.
+class render_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The input with the notes of each rendered channel replaced by what its box sent. `channels`
+// counts from 0; empty renders every channel that has note events, and a channel without them
+// has nothing to render. The host must be running and able to find the class. Throws
+// render_error when a box cannot be made, a console error shows during the render, or a box
+// sends a value that is no MIDI data byte.
+midi::smf_file render_channels(const midi::smf_file& input, const box_text& box, const std::vector<int>& channels);
+
+struct render_options {
+    std::string input_name;
+    std::istream* input = nullptr; // opened in binary mode
+    std::string output;
+    box_text box;
+    std::vector<int> channels; // from 0
+    std::optional<std::string> svg;
+};
+
+// The whole command: reads the input, renders it, then writes the output file and the piano
+// roll, each to a temporary file beside it that is renamed into place once complete, so that no
+// file is ever left half written. Returns whether all of it worked; what did not is on
+// `diagnostics` as "orvel-host: FILE: ..." (for a malformed input "orvel-host: FILE: offset N:
+// ..."). Nothing is written unless the input was read and rendered.
+bool render_file(const render_options& options, std::ostream& diagnostics);
+
+} // namespace orvel_runner

@@ -1,0 +1,185 @@
+// Faults around registration and instance creation.
+//
+// The reference-page update runs inside registration, so each of its failures is tried with a
+// whole registration around it: the class must be registered and its boxes must work, and
+// the page must be left missing or exactly as it was, older than the plug-in file, so that the
+// next registration writes it. A runtime error in the last phase of instance creation, once
+// inlets, outlets and qelems exist, must give every one of them back; the asan preset's leak
+// check is the judge of that.
+
+#include "doc_test_support.h"
+
+#include "kelm/kelm.h"
+#include "kelm/wrapper/registration.h"
+
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace qnw::kelm::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A class of its own for each case, since a class registers once per process.
+template <int N>
+struct registered_probe : object<registered_probe<N>> {
+    inlet<> left{this, "left"};
+    outlet<> out{this, "out"};
+    message<> integer{this, "integer", "", [this](const atoms& args) -> atoms {
+                          out.send(orvel::atom_getlong(&args.front()) + 1);
+                          return {};
+                      }};
+};
+
+// A package <scratch>/pkg with the plug-in files in externals/, dated an hour ago, found by
+// the host's search.
+class RegistrationFaultTest : public doc_test {
+protected:
+    void SetUp() override {
+        doc_test::SetUp();
+        externals = scratch / "pkg" / "externals";
+        docs = scratch / "pkg" / "docs";
+        fs::create_directories(externals);
+        orvel_host::add_search_folder(externals.string());
+    }
+
+    std::string pluginFile(const std::string& class_name) {
+        const fs::path file = externals / (class_name + orvel_host::plugin_extension());
+        write_file(file, "plug-in");
+        fs::last_write_time(file, plugin_time);
+        return file.string();
+    }
+
+    // A page from an older plug-in, already in the docs folder.
+    fs::path stalePage(const std::string& class_name) {
+        fs::create_directories(docs);
+        const fs::path page = docs / (class_name + ".orvelref.xml");
+        write_file(page, stale_text);
+        fs::last_write_time(page, plugin_time - 1h);
+        return page;
+    }
+
+    // Registers the probe and answers what the update said on standard error.
+    template <int N>
+    std::string registerProbe() {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        wrap_as_orvel_external<registered_probe<N>>("probe", probeSource(N).c_str(), nullptr);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        return said;
+    }
+
+    // The class is registered and its boxes work.
+    template <int N>
+    void expectRegistered() {
+        ASSERT_NE(this_class<registered_probe<N>>, nullptr);
+        EXPECT_EQ(orvel_host::find_class(probeName(N)), this_class<registered_probe<N>>);
+        orvel::t_object* box = orvel_host::new_box(probeName(N));
+        ASSERT_NE(box, nullptr);
+        orvel_host::outlet_recorder recorder;
+        orvel_host::send_int(box, 0, 41);
+        ASSERT_EQ(recorder.values().size(), 1u);
+        EXPECT_EQ(recorder.values()[0].value, 42);
+    }
+
+    static std::string probeName(int n) { return "zor.faultprobe" + std::to_string(n); }
+    static std::string probeSource(int n) { return "tests/faults/" + probeName(n) + ".cpp"; }
+
+    // The stale page is still there, byte for byte, and still older than the plug-in file.
+    void expectUntouched(const fs::path& page) {
+        EXPECT_EQ(read_file(page), stale_text);
+        EXPECT_LT(fs::last_write_time(page), plugin_time);
+    }
+
+    const fs::file_time_type plugin_time = fs::file_time_type::clock::now() - 1h;
+    const std::string stale_text = "<stale page/>\n";
+    fs::path externals;
+    fs::path docs;
+};
+
+TEST_F(RegistrationFaultTest, NoPluginFileToBeFound) {
+    EXPECT_EQ(registerProbe<1>(), "DOC UPDATE ERROR: file not found\n");
+    expectRegistered<1>();
+    EXPECT_FALSE(fs::exists(docs));
+}
+
+TEST_F(RegistrationFaultTest, ADocsFolderThatCannotBeCreated) {
+    pluginFile(probeName(2));
+    write_file(docs, "a file where the docs folder belongs");
+    const std::string said = registerProbe<2>();
+    EXPECT_EQ(said.rfind("DOC UPDATE ERROR: ", 0), 0u) << said;
+    expectRegistered<2>();
+    EXPECT_EQ(read_file(docs), "a file where the docs folder belongs");
+}
+
+TEST_F(RegistrationFaultTest, APageThatCannotBeOpenedLeavesTheStalePage) {
+    pluginFile(probeName(3));
+    const fs::path page = stalePage(probeName(3));
+    fs::create_directories(page.string() + ".tmp"); // where the page is written first
+    EXPECT_EQ(registerProbe<3>(), "DOC UPDATE ERROR: failed to open file stream for refpage\n");
+    expectRegistered<3>();
+    expectUntouched(page);
+}
+
+TEST_F(RegistrationFaultTest, AFullDiskLeavesTheStalePage) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no device that is always full";
+#endif
+    pluginFile(probeName(4));
+    const fs::path page = stalePage(probeName(4));
+    fs::create_symlink("/dev/full", page.string() + ".tmp");
+    EXPECT_EQ(registerProbe<4>(), "DOC UPDATE ERROR: failed to write refpage\n");
+    expectRegistered<4>();
+    expectUntouched(page);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(page.string() + ".tmp")));
+}
+
+// Refuses the mode 1 in its setter, which runs in the last phase of instance creation, after
+// the proxy inlet, the outlets and the attributes' qelems exist.
+enum class probe_mode : std::int32_t { accepted, refused };
+
+struct late_refusing_probe : object<late_refusing_probe> {
+    static inline int destroyed = 0;
+    inlet<> left{this, "left"};
+    inlet<> right{this, "right"};
+    outlet<> first{this, "first"};
+    outlet<> second{this, "second"};
+    attribute<probe_mode, threadsafe::no> mode{
+        this, "mode", probe_mode::accepted, title{"Mode"}, description{"0 is accepted, 1 refused."},
+        setter{[](const atoms& args) -> atoms {
+            if (to_int32(args.front()) == 1)
+                throw std::runtime_error("mode 1 refused");
+            return args;
+        }},
+        std::vector<std::string>{"accepted", "refused"}};
+    ~late_refusing_probe() override { ++destroyed; }
+};
+
+TEST(InstanceFaultTest, ARuntimeErrorFromAnAttributeArgumentGivesEverythingBack) {
+    orvel_host::start();
+    orvel_host::reset();
+    ::testing::internal::CaptureStderr(); // no plug-in file to find a reference page for
+    wrap_as_orvel_external<late_refusing_probe>("probe", "tests/faults/zor.faultprobe.late.cpp", nullptr);
+    ::testing::internal::GetCapturedStderr();
+    late_refusing_probe::destroyed = 0; // the prototype is gone
+
+    EXPECT_EQ(orvel_host::new_box("zor.faultprobe.late", orvel_host::parse_atoms("@mode 1")), nullptr);
+    EXPECT_EQ(late_refusing_probe::destroyed, 1);
+    EXPECT_TRUE(orvel_host::boxes().empty());
+    EXPECT_EQ(orvel_host::pending_qelems(), 0u);
+    const auto lines = orvel_host::console_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "mode 1 refused");
+
+    orvel::t_object* box = orvel_host::new_box("zor.faultprobe.late", orvel_host::parse_atoms("@mode 0"));
+    ASSERT_NE(box, nullptr) << "an accepted value makes a box";
+    EXPECT_EQ(orvel_host::inlet_count(box), 2);
+    EXPECT_EQ(orvel_host::outlet_count(box), 2);
+    orvel_host::reset();
+}
+
+} // namespace
+} // namespace qnw::kelm::testing

@@ -1,0 +1,406 @@
+// Rendering MIDI files through the real plug-in, loaded from the build's package as the runner
+// loads it. The output is read back by midicsv, a reader that shares nothing with ours, and
+// compared with what the plug-in sent.
+
+#include "smf_bytes.h"
+
+#include "midi/smf_reader.h"
+#include "midi/smf_writer.h"
+#include "piano_roll.h"
+#include "render.h"
+
+#include "orvel_host/host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace smf_bytes;
+using orvel_runner::midi::smf_file;
+
+struct key {
+    std::uint32_t tick;
+    int note;
+    int velocity; // 0 releases the key
+};
+
+// The keys as note events of the first channel, releases alternating between the two forms of
+// a note-off, so both reach the box as velocity 0.
+bytes key_events(const std::vector<key>& keys) {
+    bytes events;
+    std::uint32_t tick = 0;
+    bool note_on_form = false;
+    for (const key& k : keys) {
+        // Small gaps only: one byte of delta time.
+        events.push_back(static_cast<std::uint8_t>(k.tick - tick));
+        tick = k.tick;
+        if (k.velocity == 0)
+            note_on_form = !note_on_form;
+        const int status = k.velocity > 0 || note_on_form ? 0x90 : 0x80;
+        const int velocity = k.velocity > 0 ? k.velocity : note_on_form ? 0 : 0x40;
+        events.insert(events.end(), {static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(k.note),
+                                     static_cast<std::uint8_t>(velocity)});
+    }
+    return events;
+}
+
+smf_file one_channel_file(const std::vector<key>& keys) {
+    return orvel_runner::midi::read_smf(join({header(0, 1), track(key_events(keys))}));
+}
+
+class Render : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        orvel_host::start();
+        orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
+    }
+    static void TearDownTestSuite() {
+        orvel_host::reset();
+        orvel_host::stop();
+    }
+
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("zor-midi-test-" + std::to_string(std::random_device{}()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    static smf_file render(const smf_file& input, const std::string& box, const std::vector<int>& channels = {}) {
+        return orvel_runner::render_channels(input, orvel_runner::read_box_text(box), channels);
+    }
+
+    fs::path write(const smf_file& file) const {
+        const fs::path path = folder / "out.mid";
+        const bytes written = orvel_runner::midi::write_smf(file);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(written.data()),
+                                                    static_cast<std::streamsize>(written.size()));
+        return path;
+    }
+
+    // The file as midicsv reads it, a line per record.
+    static std::vector<std::string> midicsv(const fs::path& file) {
+        std::vector<std::string> lines;
+#if defined(_WIN32)
+        (void)file;
+        ADD_FAILURE() << "midicsv runs on the build machine only";
+#else
+        const std::string command = std::string(MIDICSV_PROGRAM) + " '" + file.string() + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) {
+            ADD_FAILURE() << "cannot run " << command;
+            return lines;
+        }
+        std::string line;
+        for (int c; (c = std::fgetc(pipe)) != EOF;) {
+            if (c != '\n') {
+                line += static_cast<char>(c);
+            } else {
+                lines.push_back(line);
+                line.clear();
+            }
+        }
+        EXPECT_EQ(::pclose(pipe), 0) << command << " failed (Debian's package midicsv has it)";
+#endif
+        return lines;
+    }
+
+    // The note records only.
+    static std::vector<std::string> note_lines(const std::vector<std::string>& lines) {
+        std::vector<std::string> notes;
+        for (const std::string& line : lines)
+            if (line.find("Note_on_c") != std::string::npos || line.find("Note_off_c") != std::string::npos)
+                notes.push_back(line);
+        return notes;
+    }
+
+    fs::path folder;
+};
+
+#if defined(_WIN32)
+#define SKIP_WITHOUT_MIDICSV() GTEST_SKIP() << "midicsv runs on the build machine only"
+#else
+#define SKIP_WITHOUT_MIDICSV() (void)0
+#endif
+
+// A chord struck one note at a time, then released from the top: 60, 67, 64 in, 67, 64, 60 out.
+const std::vector<key> chord{{0, 60, 100}, {10, 67, 90}, {20, 64, 80}, {30, 67, 0}, {40, 64, 0}, {50, 60, 0}};
+
+TEST_F(Render, EachLegatoModeAndPriorityGivesItsLine) {
+    SKIP_WITHOUT_MIDICSV();
+    struct line {
+        const char* box;
+        std::vector<key> keys;
+        std::vector<std::string> notes;
+    };
+    // The same key struck again while held, as two overlapping parts may play it.
+    const std::vector<key> unison{{0, 60, 100}, {10, 60, 80}, {20, 60, 0}, {30, 60, 0}};
+    const line cases[] = {
+        {"zor.solokey", // last note, no overlap: each new note stops the old one first
+         chord,
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Note_on_c, 0, 67, 90",
+          "1, 20, Note_off_c, 0, 67, 0", "1, 20, Note_on_c, 0, 64, 80", "1, 40, Note_off_c, 0, 64, 0",
+          "1, 40, Note_on_c, 0, 60, 100", "1, 50, Note_off_c, 0, 60, 0"}},
+        {"zor.solokey @priority 1", // low note: 60 holds throughout
+         chord,
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 50, Note_off_c, 0, 60, 0"}},
+        {"zor.solokey @priority 2", // high note: 67 until released, then 64, then 60
+         chord,
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Note_on_c, 0, 67, 90",
+          "1, 30, Note_off_c, 0, 67, 0", "1, 30, Note_on_c, 0, 64, 80", "1, 40, Note_off_c, 0, 64, 0",
+          "1, 40, Note_on_c, 0, 60, 100", "1, 50, Note_off_c, 0, 60, 0"}},
+        {"zor.solokey @legatomode 1", // overlap: the new note starts before the old one stops
+         chord,
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_on_c, 0, 67, 90", "1, 10, Note_off_c, 0, 60, 0",
+          "1, 20, Note_on_c, 0, 64, 80", "1, 20, Note_off_c, 0, 67, 0", "1, 40, Note_on_c, 0, 60, 100",
+          "1, 40, Note_off_c, 0, 64, 0", "1, 50, Note_off_c, 0, 60, 0"}},
+        {"zor.solokey @legatomode 2", // pitch changes keep the first velocity; each ends the note before
+         chord,
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_on_c, 0, 67, 100", "1, 10, Note_off_c, 0, 60, 0",
+          "1, 20, Note_on_c, 0, 64, 100", "1, 20, Note_off_c, 0, 67, 0", "1, 40, Note_on_c, 0, 60, 100",
+          "1, 40, Note_off_c, 0, 64, 0", "1, 50, Note_off_c, 0, 60, 0"}},
+        {"zor.solokey @legatomode 2 @priority 2",
+         chord,
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_on_c, 0, 67, 100", "1, 10, Note_off_c, 0, 60, 0",
+          "1, 30, Note_on_c, 0, 64, 100", "1, 30, Note_off_c, 0, 67, 0", "1, 40, Note_on_c, 0, 60, 100",
+          "1, 40, Note_off_c, 0, 64, 0", "1, 50, Note_off_c, 0, 60, 0"}},
+        {"zor.solokey @legatomode 2", // the second strike changes the pitch to the one sounding
+         unison,
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 30, Note_off_c, 0, 60, 0"}},
+    };
+    for (const line& c : cases) {
+        SCOPED_TRACE(c.box);
+        EXPECT_EQ(note_lines(midicsv(write(render(one_channel_file(c.keys), c.box)))), c.notes);
+    }
+}
+
+// A note as the tests compare them: its tick, number and velocity (0 for a note-off).
+using note_event = std::tuple<std::uint64_t, int, int>;
+
+// The note events of midicsv's lines.
+std::vector<note_event> note_events(const std::vector<std::string>& lines) {
+    std::vector<note_event> events;
+    for (const std::string& line : lines) {
+        std::istringstream fields(line);
+        std::string track, tick, type, channel, note, velocity;
+        std::getline(fields, track, ',');
+        std::getline(fields, tick, ',');
+        std::getline(fields, type, ',');
+        std::getline(fields, channel, ',');
+        std::getline(fields, note, ',');
+        std::getline(fields, velocity, ',');
+        events.emplace_back(std::stoull(tick), std::stoi(note), type == " Note_off_c" ? 0 : std::stoi(velocity));
+    }
+    return events;
+}
+
+// Plays the keys straight into a box of its own: each note number the box sends, with the
+// velocity it sent last, at the tick of the key that made it.
+std::vector<note_event> box_sends(const std::string& box_text, const std::vector<key>& keys) {
+    orvel_host::t_object* box = orvel_host::new_box("zor.solokey", orvel_host::parse_atoms(box_text));
+    std::vector<note_event> sent;
+    int velocity = 0;
+    for (const key& k : keys) {
+        orvel_host::outlet_recorder recorder;
+        orvel_host::send_int(box, 1, k.velocity);
+        orvel_host::send_int(box, 0, k.note);
+        for (const orvel_host::sent_value& v : recorder.values()) {
+            if (v.outlet == 1)
+                velocity = static_cast<int>(v.value);
+            else
+                sent.emplace_back(k.tick, static_cast<int>(v.value), velocity);
+        }
+    }
+    orvel_host::free_box(box);
+    return sent;
+}
+
+std::vector<note_event> note_ons(const std::vector<note_event>& events) {
+    std::vector<note_event> ons;
+    for (const note_event& e : events)
+        if (std::get<2>(e) > 0)
+            ons.push_back(e);
+    return ons;
+}
+
+// Whether, once all events of a tick are done, at most one note sounds, and none at the end.
+::testing::AssertionResult is_one_line(const std::vector<note_event>& events) {
+    std::vector<int> sounding;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto [tick, note, velocity] = events[i];
+        if (velocity > 0)
+            sounding.push_back(note);
+        else
+            sounding.erase(std::remove(sounding.begin(), sounding.end(), note), sounding.end());
+        const bool tick_done = i + 1 == events.size() || std::get<0>(events[i + 1]) != tick;
+        if (tick_done && sounding.size() > 1)
+            return ::testing::AssertionFailure() << sounding.size() << " notes sound after tick " << tick;
+    }
+    if (!sounding.empty())
+        return ::testing::AssertionFailure() << sounding.size() << " notes sound at the end";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Render, TheOutputIsWhatTheBoxSent) {
+    SKIP_WITHOUT_MIDICSV();
+    // A keyboard take: overlapping notes, a chord struck and released at one tick.
+    const std::vector<key> take{
+        {0, 60, 100}, {5, 64, 90},  {8, 67, 80},  {20, 64, 0},  {22, 72, 110}, {30, 60, 0},
+        {31, 67, 0},  {40, 65, 70}, {41, 72, 0},  {50, 62, 60}, {55, 65, 0},   {70, 62, 0},
+        {80, 48, 100}, {80, 52, 101}, {80, 55, 102}, {90, 52, 0}, {90, 48, 0},  {90, 55, 0},
+    };
+    for (int legato = 0; legato <= 2; ++legato)
+        for (int priority = 0; priority <= 2; ++priority) {
+            const std::string box =
+                "zor.solokey @legatomode " + std::to_string(legato) + " @priority " + std::to_string(priority);
+            SCOPED_TRACE(box);
+            const std::vector<note_event> sent = box_sends(box, take);
+            const std::vector<note_event> rendered =
+                note_events(note_lines(midicsv(write(render(one_channel_file(take), box)))));
+            // Legato mode 2 sends no note-offs for its pitch changes; the render adds them.
+            if (legato == 2)
+                EXPECT_EQ(note_ons(rendered), note_ons(sent));
+            else
+                EXPECT_EQ(rendered, sent);
+            EXPECT_TRUE(is_one_line(rendered));
+        }
+}
+
+TEST_F(Render, OtherEventsAndChannelsPassThroughInTheirTracks) {
+    SKIP_WITHOUT_MIDICSV();
+    const bytes file = join({
+        header(1, 3),
+        track({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,
+               0x60, 0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80}),
+        track(join({{0x00, 0xFF, 0x03, 0x04, 'k', 'e', 'y', 's', 0x00, 0xC0, 0x05, 0x00, 0xB0, 0x07, 0x64},
+                    {0x00, 0x90, 0x3C, 0x64, 0x00, 0x91, 0x28, 0x46, 0x30, 0x90, 0x40, 0x5A},
+                    {0x30, 0x90, 0x3C, 0x00, 0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7, 0x30, 0x80, 0x40, 0x00},
+                    {0x30, 0x81, 0x28, 0x40}}),
+              0x08), // ends at 200
+        // Channel 1 goes on in the third track, past the end of the second.
+        track({0x81, 0x70, 0x90, 0x43, 0x50, 0x30, 0x80, 0x43, 0x40}, 0x0C),
+    });
+    const std::vector<std::string> channel_1_rendered{
+        "0, 0, Header, 1, 3, 96",
+        "1, 0, Start_track",
+        "1, 0, Tempo, 500000",
+        "1, 0, Time_signature, 4, 2, 24, 8",
+        "1, 96, Tempo, 400000",
+        "1, 96, End_track",
+        "2, 0, Start_track",
+        "2, 0, Title_t, \"keys\"",
+        "2, 0, Program_c, 0, 5",
+        "2, 0, Control_c, 0, 7, 100",
+        "2, 0, Note_on_c, 0, 60, 100",
+        "2, 0, Note_on_c, 1, 40, 70",
+        "2, 48, Note_off_c, 0, 60, 0",
+        "2, 48, Note_on_c, 0, 64, 90",
+        "2, 96, System_exclusive, 3, 126, 127, 247",
+        "2, 144, Note_off_c, 0, 64, 0",
+        "2, 192, Note_off_c, 1, 40, 64",
+        "2, 240, Note_on_c, 0, 67, 80",
+        "2, 288, Note_off_c, 0, 67, 0",
+        "2, 288, End_track",
+        "3, 0, Start_track",
+        "3, 300, End_track",
+        "0, 0, End_of_file",
+    };
+    // Rendered too, channel 2 loses its release velocity: the box has none.
+    std::vector<std::string> every_channel_rendered = channel_1_rendered;
+    every_channel_rendered[16] = "2, 192, Note_off_c, 1, 40, 0";
+
+    const smf_file input = orvel_runner::midi::read_smf(file);
+    EXPECT_EQ(midicsv(write(render(input, "zor.solokey", {0}))), channel_1_rendered);
+    EXPECT_EQ(midicsv(write(render(input, "zor.solokey"))), every_channel_rendered);
+}
+
+// The whole command, with its files.
+class RenderCommand : public Render {
+protected:
+    bool run(const bytes& input, const std::string& box, std::string& diagnostics) const {
+        std::istringstream in(std::string(input.begin(), input.end()));
+        orvel_runner::render_options options;
+        options.input_name = "in.mid";
+        options.input = &in;
+        options.output = (folder / "out.mid").string();
+        options.box = orvel_runner::read_box_text(box);
+        options.svg = (folder / "out.svg").string();
+        std::ostringstream errors;
+        const bool done = orvel_runner::render_file(options, errors);
+        diagnostics = errors.str();
+        return done;
+    }
+
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(RenderCommand, WritesTheFileAndItsPianoRoll) {
+    const bytes input = join({header(0, 1), track(key_events(chord))});
+    std::string diagnostics;
+    ASSERT_TRUE(run(input, "zor.solokey @priority 1", diagnostics)) << diagnostics;
+    EXPECT_EQ(diagnostics, "");
+    EXPECT_EQ(files(), (std::vector<std::string>{"out.mid", "out.svg"}));
+    std::ifstream written(folder / "out.mid", std::ios::binary);
+    const bytes output{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(orvel_runner::midi::read_smf(output),
+              render(orvel_runner::midi::read_smf(input), "zor.solokey @priority 1"));
+}
+
+TEST_F(RenderCommand, AFailureLeavesTheFilesAsTheyWere) {
+    struct failure {
+        const char* name;
+        bytes input;
+        std::string box;
+        std::string diagnostics;
+    };
+    const bytes good_input = join({header(0, 1), track(key_events(chord))});
+    const failure cases[] = {
+        {"malformed input", join({header(0, 1), chunk("MTrk", {0x00, 0x90, 0x3C})}), "zor.solokey",
+         "orvel-host: in.mid: offset 23: channel message runs past the end of the track chunk\n"},
+        {"a class that is not there", good_input, "zor.nothing",
+         "orvel-host: box \"zor.nothing\": zor.nothing: no such object (no plug-in file zor.nothing" +
+             orvel_host::plugin_extension() + " in the search folders)\n"},
+        {"an attribute the class lacks", good_input, "zor.solokey @nothing 1",
+         "orvel-host: box \"zor.solokey @nothing 1\": zor.solokey: doesn't have attribute \"nothing\"\n"},
+    };
+    for (const failure& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder / "out.mid") << "what was there";
+        std::string diagnostics;
+        EXPECT_FALSE(run(c.input, c.box, diagnostics));
+        EXPECT_EQ(diagnostics, c.diagnostics);
+        EXPECT_EQ(files(), std::vector<std::string>{"out.mid"});
+        std::ifstream kept(folder / "out.mid");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
+                  "what was there");
+    }
+}
+
+TEST_F(RenderCommand, AnOutputThatCannotBeWrittenIsAnError) {
+    fs::create_directory(folder / "out.mid"); // a folder where the file should go
+    std::string diagnostics;
+    EXPECT_FALSE(run(join({header(0, 1), track(key_events(chord))}), "zor.solokey", diagnostics));
+    EXPECT_EQ(diagnostics.rfind("orvel-host: " + (folder / "out.mid").string() + ": cannot write it", 0), 0u)
+        << diagnostics;
+    EXPECT_EQ(files(), std::vector<std::string>{"out.mid"});
+    EXPECT_TRUE(fs::is_empty(folder / "out.mid"));
+}
+
+} // namespace
