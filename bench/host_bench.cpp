@@ -7,6 +7,7 @@
 // (f) loading the plug-in with its registration, with and without writing the reference page.
 
 #include "bench_events.h"
+#include "upstream_box.h"
 
 #include "orvel_host/host.h"
 
@@ -26,28 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qnw::orvel;
 
-// An upstream box with two untyped outlets, velocity and note, made by hand: it only sends.
-struct Upstream {
-    static inline t_class* cls = nullptr;
-    static inline void* velocity_outlet = nullptr;
-    static inline void* note_outlet = nullptr;
-
-    static void* make(t_symbol*, long, t_atom*) {
-        void* x = object_alloc(cls);
-        note_outlet = outlet_new(x, nullptr);
-        velocity_outlet = outlet_new(x, nullptr); // left of the note outlet
-        return x;
-    }
-
-    static t_object* box() {
-        if (!cls) {
-            cls = class_new("bench.upstream", reinterpret_cast<method>(&make), nullptr, sizeof(t_object), nullptr, 8, 0);
-            class_register(gensym("box"), cls);
-        }
-        return orvel_host::new_box("bench.upstream");
-    }
-};
-
 struct Patch {
     t_object* solokey;
     t_object* upstream;
@@ -57,7 +36,7 @@ struct Patch {
         orvel_host::reset();
         orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
         solokey = orvel_host::new_box("zor.solokey");
-        upstream = Upstream::box();
+        upstream = zor::testing::upstream_box::make();
         orvel_host::connect(upstream, 0, solokey, 1); // velocity
         orvel_host::connect(upstream, 1, solokey, 0); // note
         if (observed_outlets)
@@ -68,10 +47,7 @@ struct Patch {
 
     ~Patch() { orvel_host::reset(); }
 
-    void play(const zor::MidiNote& event) const {
-        outlet_int(Upstream::velocity_outlet, event.velocity);
-        outlet_int(Upstream::note_outlet, event.note);
-    }
+    void play(const zor::MidiNote& event) const { zor::testing::upstream_box::play(event.note, event.velocity); }
 };
 
 void BM_HostIntegerNoteEvent(benchmark::State& state) {

@@ -4,38 +4,17 @@
 
 #include "allocation_counter.h"
 #include "solokey_fixture.h"
+#include "upstream_box.h"
 
 namespace zor::testing {
 namespace {
 
-using namespace qnw::orvel;
-
-// An upstream box with a velocity and a note outlet, made by hand: it only sends.
-struct Upstream {
-    static inline t_class* cls = nullptr;
-    static inline void* velocity_outlet = nullptr;
-    static inline void* note_outlet = nullptr;
-
-    static void* make(t_symbol*, long, t_atom*) {
-        void* x = object_alloc(cls);
-        note_outlet = outlet_new(x, nullptr);
-        velocity_outlet = outlet_new(x, nullptr); // left of the note outlet
-        return x;
-    }
-};
-
 TEST_F(SolokeyTest, ANoteEventThroughTheHostAllocatesNothing) {
-    Upstream::cls = class_new("zor.test.upstream", reinterpret_cast<method>(&Upstream::make), nullptr,
-                              sizeof(t_object), nullptr, 8, 0);
-    class_register(gensym("box"), Upstream::cls);
-    t_object* upstream = orvel_host::new_box("zor.test.upstream");
-    t_object* box = newBox("@legatomode 1");
+    orvel_host::t_object* upstream = upstream_box::make();
+    orvel_host::t_object* box = newBox("@legatomode 1");
     orvel_host::connect(upstream, 0, box, 1);
     orvel_host::connect(upstream, 1, box, 0);
-    const auto play = [](std::int32_t note, std::int32_t velocity) {
-        outlet_int(Upstream::velocity_outlet, velocity);
-        outlet_int(Upstream::note_outlet, note);
-    };
+    const auto play = &upstream_box::play;
     for (std::int32_t note = 40; note < 50; ++note)
         play(note, 100);
     ASSERT_EQ(objectOf(box).note_store.size(), 10u);
