@@ -7,7 +7,8 @@
 # prefix of the build's own (<build>/wineprefix), so that the test runs neither depend on nor
 # change the user's wine setup. The loader of the programs' own width starts them directly;
 # Debian's `wine` picks the 32-bit loader, which hands 64-bit programs on through a launcher
-# that under load now and then fails to start them.
+# that under load now and then fails to start them. Address space randomization is off for them:
+# with it, wine now and then finds the addresses it needs taken and fails to start.
 
 set(CMAKE_SYSTEM_NAME Windows)
 
@@ -23,6 +24,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(ZOR_WINE_LOADER ${ZOR_WINE_LOADER_NAME} HINTS /usr/lib/wine REQUIRED)
 find_program(ZOR_WINESERVER wineserver REQUIRED)
+find_program(ZOR_SETARCH setarch REQUIRED)
+set(ZOR_WINE ${ZOR_SETARCH} --addr-no-randomize ${ZOR_WINE_LOADER})
 set(ZOR_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    /usr/bin/env WINEPREFIX=${ZOR_WINEPREFIX} WINEARCH=${ZOR_WINEARCH} WINEDEBUG=-all ${ZOR_WINE_LOADER})
+    /usr/bin/env WINEPREFIX=${ZOR_WINEPREFIX} WINEARCH=${ZOR_WINEARCH} WINEDEBUG=-all ${ZOR_WINE})
