@@ -61,8 +61,8 @@ protected:
         orvel_host::reset();
         // Windows refuses to remove the file of a library that is loaded; the host keeps the
         // plug-in loaded, so there the copy stays behind in the temporary folder.
-        std::error_code not_on_windows;
-        fs::remove_all(package, not_on_windows);
+        std::error_code ignored;
+        fs::remove_all(package, ignored);
     }
 
     void SetUp() override {
