@@ -235,39 +235,39 @@ void enter(box_data& b, long inlet) {
     }
 }
 
+// Runs `call` as a delivery into inlet `inlet` of the box: refused for an inlet that does not
+// exist or past the nesting limit, otherwise with the inlet's frame on this thread's chain.
+template <class Call>
+inline void in_inlet_frame(box_data& b, long inlet, Call&& call) {
+    if (!inlet_exists(b, inlet)) {
+        no_inlet(b, inlet);
+        return;
+    }
+    thread_chain& c = chain;
+    if (too_deep(c, b))
+        return;
+    enter(b, inlet);
+    frame_scope frame(c, b.record, inlet);
+    call();
+}
+
 } // namespace
 
 void deliver_message(box_data& b, long inlet, t_symbol* selector, long argc, t_atom* argv) {
-    if (!inlet_exists(b, inlet)) {
-        no_inlet(b, inlet);
-        return;
-    }
-    thread_chain& c = chain;
-    if (too_deep(c, b))
-        return;
-    enter(b, inlet);
-    frame_scope frame(c, b.record, inlet);
-    route(b, selector ? selector : known().empty, argc, argv);
+    in_inlet_frame(b, inlet, [&] { route(b, selector ? selector : known().empty, argc, argv); });
 }
 
 void deliver_int(box_data& b, long inlet, t_atom_long value) {
-    if (!inlet_exists(b, inlet)) {
-        no_inlet(b, inlet);
-        return;
-    }
-    thread_chain& c = chain;
-    if (too_deep(c, b))
-        return;
-    enter(b, inlet);
-    frame_scope frame(c, b.record, inlet);
-    const method_slot& m = number_slots_of(b.cls).int_;
-    if (m.type == methodtype_long) { // the common case, without building an atom
-        reinterpret_cast<long_fn>(m.fn)(b.record, value);
-        return;
-    }
-    t_atom number{};
-    atom_setlong(&number, value);
-    deliver_number(b, number);
+    in_inlet_frame(b, inlet, [&] {
+        const method_slot& m = number_slots_of(b.cls).int_;
+        if (m.type == methodtype_long) { // the common case, without building an atom
+            reinterpret_cast<long_fn>(m.fn)(b.record, value);
+            return;
+        }
+        t_atom number{};
+        atom_setlong(&number, value);
+        deliver_number(b, number);
+    });
 }
 
 void reset_outlet_observer() {
