@@ -5,93 +5,104 @@
 //
 // Each takes the host's own argument types, the record as a t_object* first, so the host calls
 // it through exactly the signature its type code implies. Registration binds a dispatcher only
-// under names the registry holds; a dispatcher that finds no message does nothing. The atoms the message returns are dropped, except by "notify",
-// which answers the host with the first of them as an integer (0 when there is none).
+// under names the registry holds; a dispatcher that finds no message does nothing. The atoms
+// the message returns are dropped, except by "notify", which answers the host with the first
+// of them as an integer (0 when there is none).
 
 #include "kelm/message.h"
 #include "kelm/wrapper/kelmwrap.h"
 #include "kelm/wrapper/message_names.h"
 
+#include <utility>
 
 namespace qnw::kelm {
 
 template <class T>
-atoms call_message(orvel::t_object* self, orvel::t_symbol* name, const atoms& args) {
-    message_base* message = record_of<T>(self)->object().find_message(name);
-    return message ? (*message)(args) : atoms{};
+message_base* find_message(orvel::t_object* self, orvel::t_symbol* name) noexcept {
+    return record_of<T>(self)->object().find_message(name);
 }
 
 template <class T, class N>
-atoms call_message(orvel::t_object* self, const atoms& args) {
+message_base* find_message(orvel::t_object* self) noexcept {
     static const symbol name{N::name};
-    return call_message<T>(self, name, args);
+    return find_message<T>(self, name);
+}
+
+// Calls the message found under N's name with the list built right in the call: the message
+// takes its arguments by value, and a list made there is its argument, neither copied nor
+// moved on the way.
+template <class T, class N, class... Values>
+atoms call_message(orvel::t_object* self, const Values&... values) {
+    message_base* message = find_message<T, N>(self);
+    return message ? (*message)(atoms{atom{values}...}) : atoms{};
 }
 
 inline atom pointer_atom(void* p) noexcept { return atom{static_cast<orvel::t_object*>(p)}; }
 
 template <class T, class N>
 void wrapper_method_zero(orvel::t_object* self) {
-    call_message<T, N>(self, {});
+    call_message<T, N>(self);
 }
 
 template <class T, class N>
 void wrapper_method_anything(orvel::t_object* self, orvel::t_symbol* selector, long count, orvel::t_atom* args) {
-    atoms list{atom{symbol{selector}}};
-    list.insert(list.end(), args, args + count);
-    call_message<T, N>(self, list);
+    if (message_base* message = find_message<T, N>(self)) {
+        atoms list{atom{symbol{selector}}};
+        list.insert(list.end(), args, args + count);
+        (*message)(std::move(list));
+    }
 }
 
 template <class T, class N>
 void wrapper_method_int(orvel::t_object* self, orvel::t_atom_long value) {
-    call_message<T, N>(self, {atom{value}});
+    call_message<T, N>(self, value);
 }
 
 template <class T, class N>
 void wrapper_method_float(orvel::t_object* self, double value) {
-    call_message<T, N>(self, {atom{value}});
+    call_message<T, N>(self, value);
 }
 
 template <class T, class N>
 void wrapper_method_dictionary(orvel::t_object* self, orvel::t_symbol* dictionary_name) {
     orvel::t_dictionary* d = orvel::dictobj_findregistered_retain(dictionary_name);
-    call_message<T, N>(self, {pointer_atom(d)});
+    call_message<T, N>(self, pointer_atom(d));
     if (d)
         orvel::dictobj_release(d);
 }
 
 template <class T, class N>
 void wrapper_method_ptr(orvel::t_object* self, void* p) {
-    call_message<T, N>(self, {pointer_atom(p)});
+    call_message<T, N>(self, pointer_atom(p));
 }
 
 template <class T, class N>
 orvel::t_orvel_err wrapper_method_self_sym_sym_ptr_ptr___err(orvel::t_object* self, orvel::t_symbol* s1,
                                                              orvel::t_symbol* s2, void* p1, void* p2) {
-    const atoms result = call_message<T, N>(
-        self, {atom{self}, atom{symbol{s1}}, atom{symbol{s2}}, pointer_atom(p1), pointer_atom(p2)});
+    const atoms result = call_message<T, N>(self, self, symbol{s1}, symbol{s2}, pointer_atom(p1), pointer_atom(p2));
     return result.empty() ? 0 : static_cast<orvel::t_orvel_err>(orvel::atom_getlong(&result.front()));
 }
 
 template <class T, class N>
 void wrapper_method_self_ptr_long_ptr_long_ptr_long(orvel::t_object* self, void* p1, long v1, void* p2, long v2,
                                                     void* p3, long v3) {
-    call_message<T, N>(self,
-                 {atom{self}, pointer_atom(p1), atom{v1}, pointer_atom(p2), atom{v2}, pointer_atom(p3), atom{v3}});
+    call_message<T, N>(self, self, pointer_atom(p1), v1, pointer_atom(p2), v2, pointer_atom(p3), v3);
 }
 
 template <class T, class N>
 void wrapper_method_self_ptr(orvel::t_object* self, void* p) {
-    call_message<T, N>(self, {atom{self}, pointer_atom(p)});
+    call_message<T, N>(self, self, pointer_atom(p));
 }
 
 template <class T, class N>
 void wrapper_method_self_ptr_pt_long(orvel::t_object* self, void* p, orvel::t_pt point, long v) {
-    call_message<T, N>(self, {atom{self}, pointer_atom(p), atom{point.x}, atom{point.y}, atom{v}});
+    call_message<T, N>(self, self, pointer_atom(p), point.x, point.y, v);
 }
 
 template <class T>
 void wrapper_method_generic(orvel::t_object* self, orvel::t_symbol* selector, long count, orvel::t_atom* args) {
-    call_message<T>(self, selector, atoms(args, args + count));
+    if (message_base* message = find_message<T>(self, selector))
+        (*message)(atoms(args, args + count));
 }
 
 } // namespace qnw::kelm

@@ -41,6 +41,8 @@ public:
     std::atomic<std::int32_t> legato_setting{0};
     std::atomic<std::int32_t> priority_setting{0};
     std::mutex store_mutex;
+    // The velocity the next note takes. A value on its own, ordered against nothing else, so it
+    // is stored and read relaxed, without the fence a sequentially consistent store costs.
     std::atomic<std::int32_t> current_velocity{0};
     bool sounding = false;        // under store_mutex
     MidiNote last_played{-1, -1}; // under store_mutex
@@ -79,10 +81,12 @@ public:
             if (args.empty()) // only a direct call can send none
                 return {};
             const std::int32_t value = to_int32(args.front());
-            if (qnw::orvel::proxy_getinlet(host_handle()) != 0)
-                current_velocity = value;
-            else
-                noteEvent(*this, MidiNote{value, current_velocity}).sendTo(velocity_outlet, note_outlet);
+            if (qnw::orvel::proxy_getinlet(host_handle()) != 0) {
+                current_velocity.store(value, std::memory_order_relaxed);
+            } else {
+                const MidiNote event{value, current_velocity.load(std::memory_order_relaxed)};
+                noteEvent(*this, event).sendTo(velocity_outlet, note_outlet);
+            }
             return {};
         }};
 
@@ -93,7 +97,7 @@ public:
                            return {};
                        }
                        const std::int32_t note = to_int32(args[0]);
-                       current_velocity = to_int32(args[1]);
+                       current_velocity.store(to_int32(args[1]), std::memory_order_relaxed);
                        number_message(atom{note});
                        return {};
                    }};
