@@ -1,9 +1,11 @@
 #pragma once
 
 // The events every note-path benchmark plays, so the engine and the host paths do the same
-// work: `held` notes two semitones apart, then one note among them
-// pressed and released in turn. Every event moves the candidate (last-note priority), so each
-// sends a full transition.
+// work: `held` notes two semitones apart, then a note between two of them, in the middle of the
+// range and not itself held, pressed and released in turn. With last-note priority the press
+// hands over to that note and the release hands back to the latest held one, so every event
+// sends a full transition (a note-off and a note-on, four values); each benchmark reports the
+// values sent per event to show it.
 
 #include "MidiNote.h"
 
@@ -13,9 +15,9 @@ namespace zor::bench {
 
 inline MidiNote heldNote(std::int32_t index) { return {2 * index, 100}; }
 
-// Even events press the note in the middle of the held range, odd ones release it.
+// Even events press the odd note just above the middle held note, odd events release it.
 inline MidiNote togglingEvent(std::int32_t held, std::int64_t event) {
-    return {held, event % 2 == 0 ? 64 : 0};
+    return {2 * (held / 2) + 1, event % 2 == 0 ? 64 : 0};
 }
 
 } // namespace zor::bench

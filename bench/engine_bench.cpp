@@ -15,7 +15,11 @@ namespace {
 
 struct CountingSink {
     std::int64_t sum = 0;
-    void send(std::int32_t value) { benchmark::DoNotOptimize(sum += value); }
+    std::int64_t count = 0;
+    void send(std::int32_t value) {
+        ++count;
+        benchmark::DoNotOptimize(sum += value);
+    }
 };
 
 void BM_EngineNoteEvent(benchmark::State& state) {
@@ -29,6 +33,7 @@ void BM_EngineNoteEvent(benchmark::State& state) {
     for (auto _ : state)
         zor::noteEvent(voice, zor::bench::togglingEvent(held, event++)).sendTo(sink, sink);
     state.SetItemsProcessed(state.iterations());
+    state.counters["sent_per_event"] = static_cast<double>(sink.count) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_EngineNoteEvent)->ArgName("held")->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
 

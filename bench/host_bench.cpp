@@ -30,7 +30,7 @@ using namespace qnw::orvel;
 struct Patch {
     t_object* solokey;
     t_object* upstream;
-    std::int64_t observed = 0;
+    std::int64_t observed = 0; // values the solokey sent, while the observer listens
 
     explicit Patch(std::int32_t held, bool observed_outlets = true) {
         orvel_host::reset();
@@ -40,9 +40,16 @@ struct Patch {
         orvel_host::connect(upstream, 0, solokey, 1); // velocity
         orvel_host::connect(upstream, 1, solokey, 0); // note
         if (observed_outlets)
-            orvel_host::observe_outlets([this](const orvel_host::sent_value& v) { observed += v.value; });
+            orvel_host::observe_outlets([this](const orvel_host::sent_value& v) { observed += v.box == solokey; });
         for (std::int32_t i = 0; i < held; ++i)
             play(zor::bench::heldNote(i));
+        observed = 0;
+    }
+
+    void report(benchmark::State& state) const {
+        state.SetItemsProcessed(state.iterations());
+        if (observed > 0)
+            state.counters["sent_per_event"] = static_cast<double>(observed) / static_cast<double>(state.iterations());
     }
 
     ~Patch() { orvel_host::reset(); }
@@ -57,8 +64,7 @@ void BM_HostIntegerNoteEvent(benchmark::State& state) {
     std::int64_t event = 0;
     for (auto _ : state)
         patch.play(zor::bench::togglingEvent(held, event++));
-    benchmark::DoNotOptimize(patch.observed);
-    state.SetItemsProcessed(state.iterations());
+    patch.report(state);
 }
 // The second argument turns the host's outlet observer off, to show what it costs.
 BENCHMARK(BM_HostIntegerNoteEvent)->ArgNames({"held", "observer"})->ArgsProduct({{1, 10, 100, 1000}, {1}})->Args({10, 0});
@@ -74,7 +80,7 @@ void BM_HostListNoteEvent(benchmark::State& state) {
         atom_setlong(&list[1], note.velocity);
         orvel_host::send(patch.solokey, 0, "list", list);
     }
-    state.SetItemsProcessed(state.iterations());
+    patch.report(state);
 }
 BENCHMARK(BM_HostListNoteEvent)->ArgName("held")->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
 
