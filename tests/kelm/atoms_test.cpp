@@ -92,11 +92,18 @@ TEST_P(AtomsAtSize, SwapExchangesInlineAndHeapLists) {
 TEST_P(AtomsAtSize, InsertTakesRangesFromTheListItself) {
     const std::size_t n = GetParam();
     atoms list = counting(n);
-    list.insert(list.begin(), list.begin(), list.end()); // doubles the list, growing past its room
+    // Doubles the list: it grows past its room while the range is still being read.
+    list.insert(list.end(), list.begin(), list.end());
     std::vector<orvel::t_atom_long> expected = counted(n);
     const std::vector<orvel::t_atom_long> once = expected;
     expected.insert(expected.end(), once.begin(), once.end());
     EXPECT_EQ(values(list), expected);
+    if (!list.empty()) { // and from inside, with the range both before and after the position
+        list.insert(list.begin() + 1, list.begin(), list.end());
+        const std::vector<orvel::t_atom_long> twice = expected;
+        expected.insert(expected.begin() + 1, twice.begin(), twice.end());
+        EXPECT_EQ(values(list), expected);
+    }
 
     const orvel::t_atom host_atoms[2] = {atom{-1}, atom{-2}};
     const auto at = list.insert(list.begin() + static_cast<std::ptrdiff_t>(n / 2), host_atoms, host_atoms + 2);
