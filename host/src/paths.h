@@ -10,6 +10,7 @@
 
 #include "orvel_api.h"
 #include "orvel_host/export.h"
+#include "orvel_host/types.h"
 
 #include <optional>
 #include <string>
@@ -18,14 +19,7 @@
 namespace orvel_host::paths {
 
 // The path functions that can be made to fail.
-enum class fault {
-    locatefile_extended,
-    path_frompathname,
-    path_createfolder,
-    path_getmoddate,
-    path_getfilemoddate,
-    path_toabsolutesystempath,
-};
+using fault = path_fault;
 
 // The plug-in file extension of this platform: ".so" here, ".qxo64" on 64-bit Windows, ".qxo" on
 // 32-bit Windows.

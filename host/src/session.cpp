@@ -40,24 +40,6 @@ t_object* the_application() {
     return &app;
 }
 
-paths::fault to_paths(path_fault f) {
-    switch (f) {
-    case path_fault::locatefile_extended:
-        return paths::fault::locatefile_extended;
-    case path_fault::path_frompathname:
-        return paths::fault::path_frompathname;
-    case path_fault::path_createfolder:
-        return paths::fault::path_createfolder;
-    case path_fault::path_getmoddate:
-        return paths::fault::path_getmoddate;
-    case path_fault::path_getfilemoddate:
-        return paths::fault::path_getfilemoddate;
-    case path_fault::path_toabsolutesystempath:
-        break;
-    }
-    return paths::fault::path_toabsolutesystempath;
-}
-
 } // namespace
 
 void lifecycle::undo_bindings() {
@@ -127,7 +109,7 @@ std::optional<std::string> folder_of(short path_id) {
 }
 
 void set_path_fault(path_fault which, bool failing) {
-    paths::set_fault(to_paths(which), failing);
+    paths::set_fault(which, failing);
 }
 
 } // namespace orvel_host

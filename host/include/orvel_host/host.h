@@ -47,16 +47,6 @@ ORVEL_HOST_API t_object* application();
 
 // ---- Search folders (forwarded to the path side) ----------------------------------------------
 
-// The path functions that can be made to fail on demand.
-enum class path_fault {
-    locatefile_extended,
-    path_frompathname,
-    path_createfolder,
-    path_getmoddate,
-    path_getfilemoddate,
-    path_toabsolutesystempath,
-};
-
 ORVEL_HOST_API void add_search_folder(const std::string& folder);
 ORVEL_HOST_API std::vector<std::string> search_folders();
 // The extension of plug-in files: ".so", on Windows ".qxo64" (".qxo" in 32-bit builds).
@@ -65,7 +55,7 @@ ORVEL_HOST_API std::string plugin_extension();
 ORVEL_HOST_API std::optional<std::string> find_plugin_file(const std::string& class_name);
 // The folder a path id names, if any.
 ORVEL_HOST_API std::optional<std::string> folder_of(short path_id);
-// While set, that path function reports failure without doing anything.
+// While set, that path function (path_fault, types.h) reports failure without doing anything.
 ORVEL_HOST_API void set_path_fault(path_fault which, bool failing);
 
 // ---- Plug-ins and classes ----------------------------------------------------------------------
