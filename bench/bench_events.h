@@ -9,6 +9,8 @@
 
 #include "MidiNote.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 
 namespace zor::bench {
@@ -18,6 +20,12 @@ inline MidiNote heldNote(std::int32_t index) { return {2 * index, 100}; }
 // Even events press the odd note just above the middle held note, odd events release it.
 inline MidiNote togglingEvent(std::int32_t held, std::int64_t event) {
     return {2 * (held / 2) + 1, event % 2 == 0 ? 64 : 0};
+}
+
+// Reports the events played and the values the voice sent per event.
+inline void reportEvents(benchmark::State& state, std::int64_t sent) {
+    state.SetItemsProcessed(state.iterations());
+    state.counters["sent_per_event"] = static_cast<double>(sent) / static_cast<double>(state.iterations());
 }
 
 } // namespace zor::bench

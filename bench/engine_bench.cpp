@@ -32,8 +32,7 @@ void BM_EngineNoteEvent(benchmark::State& state) {
     std::int64_t event = 0;
     for (auto _ : state)
         zor::noteEvent(voice, zor::bench::togglingEvent(held, event++)).sendTo(sink, sink);
-    state.SetItemsProcessed(state.iterations());
-    state.counters["sent_per_event"] = static_cast<double>(sink.count) / static_cast<double>(state.iterations());
+    zor::bench::reportEvents(state, sink.count);
 }
 BENCHMARK(BM_EngineNoteEvent)->ArgName("held")->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
 

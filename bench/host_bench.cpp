@@ -46,10 +46,12 @@ struct Patch {
         observed = 0;
     }
 
+    // Without the observer nothing is counted, so nothing is reported but the events.
     void report(benchmark::State& state) const {
-        state.SetItemsProcessed(state.iterations());
         if (observed > 0)
-            state.counters["sent_per_event"] = static_cast<double>(observed) / static_cast<double>(state.iterations());
+            zor::bench::reportEvents(state, observed);
+        else
+            state.SetItemsProcessed(state.iterations());
     }
 
     ~Patch() { orvel_host::reset(); }
