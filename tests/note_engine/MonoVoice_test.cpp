@@ -123,22 +123,24 @@ std::vector<Sequence> workedSequences() {
          {{"on 60/100", "V 100, N 60"}, {"on 64/90", "-"}, {"on 62/80", "-"}, {"off 60", "N 62"},
           {"off 64", "-"}, {"off 62", "V 0, N 62"}}},
 
-        // Pressing again the note and velocity last sent, after everything was released.
+        // Pressing again the note and velocity last sent, after everything was released: a
+        // repeated note sounds again.
         {"PressAgainLegato0", 0, 0,
-         {{"on 60/100", "V 100, N 60"}, {"off 60", "V 0, N 60"}, {"on 60/100", "-"}, {"on 64/100", "V 100, N 64"},
-          {"off 64", "V 0, N 64, V 100, N 60"}, {"off 60", "V 0, N 60"}}},
+         {{"on 60/100", "V 100, N 60"}, {"off 60", "V 0, N 60"}, {"on 60/100", "V 100, N 60"},
+          {"on 64/100", "V 0, N 60, V 100, N 64"}, {"off 64", "V 0, N 64, V 100, N 60"}, {"off 60", "V 0, N 60"}}},
         {"PressAgainLegato1", 1, 0,
-         {{"on 60/100", "V 100, N 60"}, {"off 60", "V 0, N 60"}, {"on 60/100", "-"}, {"on 64/100", "V 100, N 64"},
-          {"off 64", "V 100, N 60, V 0, N 64"}, {"off 60", "V 0, N 60"}}},
+         {{"on 60/100", "V 100, N 60"}, {"off 60", "V 0, N 60"}, {"on 60/100", "V 100, N 60"},
+          {"on 64/100", "V 100, N 64, V 0, N 60"}, {"off 64", "V 100, N 60, V 0, N 64"}, {"off 60", "V 0, N 60"}}},
         {"PressAgainLegato2", 2, 0,
-         {{"on 60/100", "V 100, N 60"}, {"off 60", "V 0, N 60"}, {"on 60/100", "-"}, {"on 64/100", "N 64"},
+         {{"on 60/100", "V 100, N 60"}, {"off 60", "V 0, N 60"}, {"on 60/100", "V 100, N 60"}, {"on 64/100", "N 64"},
           {"off 64", "V 100, N 60"}, {"off 60", "V 0, N 60"}}},
 
-        // A held note struck again, low-note priority: the lowest entry stays the older one.
+        // A held note struck again, low-note priority: the lowest entry stays the older one. In
+        // mode 1 the note cannot overlap itself, so it hands over as in mode 0.
         {"HeldAgainPriorityLowLegato0", 0, 1,
          {{"on 60/100", "V 100, N 60"}, {"on 60/80", "-"}, {"off 60", "V 0, N 60, V 80, N 60"}, {"off 60", "V 0, N 60"}}},
         {"HeldAgainPriorityLowLegato1", 1, 1,
-         {{"on 60/100", "V 100, N 60"}, {"on 60/80", "-"}, {"off 60", "V 80, N 60, V 0, N 60"}, {"off 60", "V 0, N 60"}}},
+         {{"on 60/100", "V 100, N 60"}, {"on 60/80", "-"}, {"off 60", "V 0, N 60, V 80, N 60"}, {"off 60", "V 0, N 60"}}},
         {"HeldAgainPriorityLowLegato2", 2, 1,
          {{"on 60/100", "V 100, N 60"}, {"on 60/80", "-"}, {"off 60", "V 80, N 60"}, {"off 60", "V 0, N 60"}}},
     };
@@ -159,14 +161,15 @@ std::vector<Sequence> workedSequences() {
                         {"off 64", "V 80, N 62"}, {"off 62", "V 0, N 62"}}});
     }
 
-    // A held note struck again: last-note and high-note priority behave alike.
+    // A held note struck again: last-note and high-note priority behave alike, and in mode 1
+    // the note cannot overlap itself.
     for (const std::int32_t prio : {0, 2}) {
         const std::string p = "Priority" + std::to_string(prio);
         all.push_back({"HeldAgain" + p + "Legato0", 0, prio,
                        {{"on 60/100", "V 100, N 60"}, {"on 60/80", "V 0, N 60, V 80, N 60"}, {"off 60", "-"},
                         {"off 60", "V 0, N 60"}}});
         all.push_back({"HeldAgain" + p + "Legato1", 1, prio,
-                       {{"on 60/100", "V 100, N 60"}, {"on 60/80", "V 80, N 60, V 0, N 60"}, {"off 60", "-"},
+                       {{"on 60/100", "V 100, N 60"}, {"on 60/80", "V 0, N 60, V 80, N 60"}, {"off 60", "-"},
                         {"off 60", "V 0, N 60"}}});
         all.push_back({"HeldAgain" + p + "Legato2", 2, prio,
                        {{"on 60/100", "V 100, N 60"}, {"on 60/80", "N 60"}, {"off 60", "-"}, {"off 60", "V 0, N 60"}}});
@@ -205,7 +208,7 @@ TEST_F(Voice, StartsSilentWithNothingPlayed) {
 
 TEST_F(Voice, SoundingFollowsNoteOnsAndOffs) {
     const std::vector<std::pair<const char*, bool>> steps = {
-        {"on 60/100", true}, {"off 60", false}, {"on 60/100", false},
+        {"on 60/100", true}, {"off 60", false}, {"on 60/100", true},
         {"on 64/100", true}, {"off 64", true},  {"off 60", false},
     };
     for (const auto& [event, sounding_after] : steps) {
@@ -229,8 +232,8 @@ TEST_F(Voice, ClearForgetsHeldNotesAndReleasesTheSoundingOne) {
     play("on 64/90");
     EXPECT_EQ(clear(), "V 0, N 64");
     EXPECT_TRUE(voice.note_store.empty());
-    EXPECT_EQ(play("on 64/90"), "-") << "the last note sent is still remembered";
-    EXPECT_EQ(play("on 60/100"), "V 100, N 60");
+    EXPECT_EQ(play("on 64/90"), "V 90, N 64") << "nothing sounds, so the note last sent sounds again";
+    EXPECT_EQ(play("on 60/100"), "V 0, N 64, V 100, N 60");
 }
 
 TEST_F(Voice, UnknownLegatoModeSendsNothingButTheReleaseStillEndsTheNote) {
@@ -253,16 +256,6 @@ TEST_F(Voice, ModeTwoCountsEntriesNotNoteNumbers) {
     EXPECT_EQ(play("on 64/90"), "N 64");
     EXPECT_EQ(play("off 60"), "-");
     EXPECT_EQ(play("off 64"), "V 80, N 60") << "one entry left: its own velocity is sent again";
-}
-
-TEST_F(Voice, ModeTwoAfterASilentPressSendsTheNextNoteWithoutVelocity) {
-    voice.legato_setting = 2;
-    play("on 60/100");
-    play("off 60");
-    EXPECT_EQ(play("on 60/100"), "-");
-    EXPECT_FALSE(voice.sounding);
-    EXPECT_EQ(play("on 62/70"), "N 62");
-    EXPECT_TRUE(voice.sounding);
 }
 
 TEST_F(Voice, MovingBackSendsTheStoredVelocityNotTheEventsOwn) {

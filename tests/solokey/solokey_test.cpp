@@ -77,9 +77,25 @@ TEST_F(SolokeyTest, ClearOnEitherInletReleasesTheSoundingNote) {
         play(box, 64, 90);
         EXPECT_EQ(deliver(box, inlet, "clear", "these are ignored"), "V 0, N 64") << "inlet " << inlet;
         EXPECT_TRUE(objectOf(box).note_store.empty());
-        EXPECT_EQ(play(box, 64, 90), "-") << "the last note sent is remembered";
+        EXPECT_EQ(play(box, 64, 90), "V 90, N 64") << "the note last sent sounds again";
         deliver(box, 0, "clear", "");
     }
+}
+
+TEST_F(SolokeyTest, EveryStrikeOfARepeatedNoteSounds) {
+    // A bass line at one velocity, each note released before the next: C C C D.
+    for (int legato = 0; legato <= 2; ++legato)
+        for (int priority = 0; priority <= 2; ++priority) {
+            const std::string modes = "@legatomode " + std::to_string(legato) + " @priority " + std::to_string(priority);
+            SCOPED_TRACE(modes);
+            orvel_host::t_object* box = newBox(modes);
+            for (const long note_number : {60, 60, 60, 62}) {
+                const std::string n = std::to_string(note_number);
+                EXPECT_EQ(play(box, note_number, 100), "V 100, N " + n);
+                EXPECT_EQ(play(box, note_number, 0), "V 0, N " + n);
+            }
+            orvel_host::free_box(box);
+        }
 }
 
 TEST_F(SolokeyTest, AttributeMessagesSetTheModes) {

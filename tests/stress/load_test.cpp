@@ -116,9 +116,9 @@ long lastSet(const std::vector<mode_change>& changes, std::size_t box, const std
 }
 
 // A note beyond every held one in the direction the priority looks, which becomes the candidate
-// and, being new, differs from the note last sent. Only such a note is sure to sound (in any of
-// the three legato modes): a candidate equal to the note last sent sends nothing, so a store can
-// hold notes while none sounds.
+// and, being new, differs from the note last sent. Such a note is sure to sound in any of the
+// three legato modes, whatever the store held: a candidate equal to the sounding note sends
+// nothing.
 MidiNote sureToSound(const solokey& object) {
     const bool low = is(object.priority_setting, priority::low_note);
     return MidiNote{low ? -1000 : 1000, 1};

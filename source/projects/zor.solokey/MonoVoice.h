@@ -61,12 +61,16 @@ Transition playNote(Voice& voice) noexcept {
         return releaseNote(voice);
 
     const MidiNote candidate = selectCandidate(store, voice.priority_setting);
-    if (candidate == voice.last_played)
+    // Only the note that sounds can be sounding already: with nothing sounding, every candidate
+    // is played, also the very note and velocity last sent (a repeated note).
+    if (voice.sounding && candidate == voice.last_played)
         return {};
 
     const std::int32_t legato_setting = voice.legato_setting;
+    // A note cannot overlap itself: its note-off would end the note that has just started.
+    const bool restrikes_sounding_note = voice.sounding && candidate.note == voice.last_played.note;
     Transition transition;
-    if (is(legato_setting, legato::none)) {
+    if (is(legato_setting, legato::none) || (is(legato_setting, legato::overlap) && restrikes_sounding_note)) {
         if (voice.sounding)
             transition.noteOff(voice.last_played.note);
         transition.noteOn(candidate.note, candidate.velocity);
