@@ -7,6 +7,7 @@
 #include "orvel_host/console.h"
 #include "orvel_host/patch.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -100,10 +101,28 @@ public:
 
     // Plays a key event through the box and appends the note events of what it sent to `out`.
     void play(const midi::key_event& key, std::uint64_t tick, host_watch& watch, std::vector<smf_event>& out) {
+        if (key.velocity > 0)
+            ++note_ons_in_;
         into_box(box_, [&] {
             orvel_host::send_int(handle_, velocity_port, key.velocity);
             orvel_host::send_int(handle_, note_port, key.note);
         });
+        write_sent(tick, watch, out);
+    }
+
+    // At the end of the input: clears the box, so that the note it sounds ends at `tick`, and
+    // ends there whatever else still sounds.
+    void finish(std::uint64_t tick, host_watch& watch, std::vector<smf_event>& out) {
+        into_box(box_, [&] { orvel_host::send(handle_, note_port, "clear"); });
+        write_sent(tick, watch, out);
+        end_notes_but(std::nullopt, tick, out);
+    }
+
+    // Whether the channel had note-ons and the box started none.
+    bool fell_silent() const { return note_ons_in_ > 0 && note_ons_out_ == 0; }
+
+private:
+    void write_sent(std::uint64_t tick, host_watch& watch, std::vector<smf_event>& out) {
         std::optional<int> started;
         bool velocity_sent = false;
         for (const orvel_host::sent_value& v : watch.take_sent()) {
@@ -117,24 +136,30 @@ public:
             const int note = data_byte(v.value, "note");
             const bool pitch_change = !velocity_sent;
             velocity_sent = false;
-            if (pitch_change && sounding_[note])
-                continue;
-            if (velocity_ > 0) {
+            if (velocity_ > 0 && !(pitch_change && sounding_[note])) {
                 out.push_back(note_event(tick, 0x90, channel_, note, velocity_));
                 sounding_.set(note);
+                ++note_ons_out_;
                 started = note;
-            } else {
+            } else if (velocity_ == 0 && !pitch_change) {
                 end_note(tick, note, out);
             }
+            // Else a pitch change to the note that sounds, or with nothing sounding: no change.
         }
         if (started)
-            for (int note = 0; note < 128; ++note)
-                if (note != *started && sounding_[note])
-                    end_note(tick, note, out);
+            end_notes_but(started, tick, out);
     }
 
-private:
+    void end_notes_but(std::optional<int> kept, std::uint64_t tick, std::vector<smf_event>& out) {
+        for (int note = 0; note < 128; ++note)
+            if (note != kept)
+                end_note(tick, note, out);
+    }
+
+    // A note-off only for a note that sounds: every note-off in the file ends a note.
     void end_note(std::uint64_t tick, int note, std::vector<smf_event>& out) {
+        if (!sounding_[note])
+            return;
         out.push_back(note_event(tick, 0x80, channel_, note, 0));
         sounding_.reset(note);
     }
@@ -151,11 +176,13 @@ private:
     orvel_host::t_object* handle_ = nullptr;
     int velocity_ = 0;           // the last velocity the box sent
     std::bitset<128> sounding_; // the notes started in the output and not ended yet
+    std::size_t note_ons_in_ = 0;
+    std::size_t note_ons_out_ = 0;
 };
 
 } // namespace
 
-smf_file render_channels(const smf_file& input, const box_text& box, const std::vector<int>& channels) {
+render_result render_channels(const smf_file& input, const box_text& box, const std::vector<int>& channels) {
     std::array<bool, channel_count> wanted{};
     for (const int channel : channels)
         wanted.at(static_cast<std::size_t>(channel)) = true;
@@ -192,8 +219,20 @@ smf_file render_channels(const smf_file& input, const box_text& box, const std::
             output.tracks[placed.track].events.push_back(e);
         }
     }
+
+    // What still sounds ends with the track that holds it.
+    render_result result{std::move(output), {}};
+    for (std::size_t c = 0; c < channel_count; ++c) {
+        if (!lines[c])
+            continue;
+        midi::smf_track& home = result.file.tracks[*home_track[c]];
+        const std::uint64_t end = home.events.empty() ? home.end_tick : std::max(home.end_tick, home.events.back().tick);
+        lines[c]->finish(end, watch, home.events);
+        if (lines[c]->fell_silent())
+            result.silent_channels.push_back(static_cast<int>(c));
+    }
     watch.check(box);
-    return output;
+    return result;
 }
 
 namespace {
@@ -243,7 +282,11 @@ private:
 bool render_file(const render_options& options, std::ostream& diagnostics) {
     try {
         const smf_file input = midi::read_smf(read_all(options));
-        const smf_file output = render_channels(input, options.box, options.channels);
+        const render_result rendered = render_channels(input, options.box, options.channels);
+        const smf_file& output = rendered.file;
+        for (const int channel : rendered.silent_channels)
+            diagnostics << "orvel-host: warning: channel " << channel + 1 << " is silent: box \"" << options.box.text
+                        << "\" started no note for its note-ons" << std::endl;
         std::vector<std::uint8_t> bytes;
         try {
             bytes = midi::write_smf(output);

@@ -14,7 +14,9 @@
 // the new note starts and the one it replaces ends at the same tick (legato for a synthesizer
 // that overlaps them). The same rule covers any note the box starts while another still
 // sounds and that the box does not end itself: every note ends, and the line stays a single
-// line. A note number sent alone that is already sounding changes nothing.
+// line. A note number sent alone that is already sounding, or sent while nothing sounds (the
+// last velocity sent was 0), changes nothing, and a note-off is written only for a note that
+// sounds.
 //
 // Where the output goes: in a format 1 file a channel's output stands in the track that held
 // the channel's first note event, even when its notes were spread over several tracks.
@@ -49,12 +51,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+struct render_result {
+    midi::smf_file file;
+    std::vector<int> silent_channels; // from 0: channels with note-ons for which the box started no note
+};
+
 // The input with the notes of each rendered channel replaced by what its box sent. `channels`
 // counts from 0; empty renders every channel that has note events, and a channel without them
-// has nothing to render. The host must be running and able to find the class. Throws
-// render_error when a box cannot be made, a console error shows during the render, or a box
-// sends a value that is no MIDI data byte.
-midi::smf_file render_channels(const midi::smf_file& input, const box_text& box, const std::vector<int>& channels);
+// has nothing to render. At the end of the input each box is cleared, and its channel's last
+// note ends with the track that holds it. The host must be running and able to find the class.
+// Throws render_error when a box cannot be made, a console error shows during the render, or a
+// box sends a value that is no MIDI data byte.
+render_result render_channels(const midi::smf_file& input, const box_text& box, const std::vector<int>& channels);
 
 struct render_options {
     std::string input_name;
@@ -69,7 +77,8 @@ struct render_options {
 // roll, each to a temporary file beside it that is renamed into place once complete, so that no
 // file is ever left half written. Returns whether all of it worked; what did not is on
 // `diagnostics` as "orvel-host: FILE: ..." (for a malformed input "orvel-host: FILE: offset N:
-// ..."). Nothing is written unless the input was read and rendered.
+// ..."). Nothing is written unless the input was read and rendered. A channel that fell silent
+// is a warning on `diagnostics`; the file is written all the same.
 bool render_file(const render_options& options, std::ostream& diagnostics);
 
 } // namespace orvel_runner

@@ -56,8 +56,9 @@ bytes key_events(const std::vector<key>& keys) {
     return events;
 }
 
-smf_file one_channel_file(const std::vector<key>& keys) {
-    return orvel_runner::midi::read_smf(join({header(0, 1), track(key_events(keys))}));
+// The track ends `end_delta` ticks after the last key.
+smf_file one_channel_file(const std::vector<key>& keys, std::uint8_t end_delta = 0) {
+    return orvel_runner::midi::read_smf(join({header(0, 1), track(key_events(keys), end_delta)}));
 }
 
 class Render : public ::testing::Test {
@@ -78,7 +79,7 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     static smf_file render(const smf_file& input, const std::string& box, const std::vector<int>& channels = {}) {
-        return orvel_runner::render_channels(input, orvel_runner::read_box_text(box), channels);
+        return orvel_runner::render_channels(input, orvel_runner::read_box_text(box), channels).file;
     }
 
     fs::path write(const smf_file& file) const {
@@ -175,6 +176,14 @@ TEST_F(Render, EachLegatoModeAndPriorityGivesItsLine) {
          {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_on_c, 0, 67, 100", "1, 10, Note_off_c, 0, 60, 0",
           "1, 30, Note_on_c, 0, 64, 100", "1, 30, Note_off_c, 0, 67, 0", "1, 40, Note_on_c, 0, 60, 100",
           "1, 40, Note_off_c, 0, 64, 0", "1, 50, Note_off_c, 0, 60, 0"}},
+        {"zor.solokey", // the second strike ends the note and starts it again
+         unison,
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Note_on_c, 0, 60, 80",
+          "1, 30, Note_off_c, 0, 60, 0"}},
+        {"zor.solokey @legatomode 1", // a note cannot overlap itself: as without overlap
+         unison,
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Note_on_c, 0, 60, 80",
+          "1, 30, Note_off_c, 0, 60, 0"}},
         {"zor.solokey @legatomode 2", // the second strike changes the pitch to the one sounding
          unison,
          {"1, 0, Note_on_c, 0, 60, 100", "1, 30, Note_off_c, 0, 60, 0"}},
@@ -183,6 +192,69 @@ TEST_F(Render, EachLegatoModeAndPriorityGivesItsLine) {
         SCOPED_TRACE(c.box);
         EXPECT_EQ(note_lines(midicsv(write(render(one_channel_file(c.keys), c.box)))), c.notes);
     }
+}
+
+TEST_F(Render, EveryStrikeOfARepeatedNoteSounds) {
+    SKIP_WITHOUT_MIDICSV();
+    // A bass line at one velocity, each note released before the next: C C C D.
+    const std::vector<key> bass{{0, 60, 100},  {10, 60, 0},  {20, 60, 100}, {30, 60, 0},
+                                {40, 60, 100}, {50, 60, 0},  {60, 62, 100}, {70, 62, 0}};
+    std::vector<std::string> notes;
+    for (const key& k : bass)
+        notes.push_back("1, " + std::to_string(k.tick) + (k.velocity > 0 ? ", Note_on_c, 0, " : ", Note_off_c, 0, ") +
+                        std::to_string(k.note) + ", " + std::to_string(k.velocity));
+    for (int legato = 0; legato <= 2; ++legato)
+        for (int priority = 0; priority <= 2; ++priority) {
+            const std::string box =
+                "zor.solokey @legatomode " + std::to_string(legato) + " @priority " + std::to_string(priority);
+            SCOPED_TRACE(box);
+            EXPECT_EQ(note_lines(midicsv(write(render(one_channel_file(bass), box)))), notes);
+        }
+}
+
+TEST_F(Render, ANoteNeverReleasedEndsWithItsTrack) {
+    SKIP_WITHOUT_MIDICSV();
+    const std::vector<key> held{{0, 60, 100}, {10, 64, 90}}; // the track ends at 40
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"zor.solokey",
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Note_on_c, 0, 64, 90",
+          "1, 40, Note_off_c, 0, 64, 0"}},
+        {"zor.solokey @legatomode 2",
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_on_c, 0, 64, 100", "1, 10, Note_off_c, 0, 60, 0",
+          "1, 40, Note_off_c, 0, 64, 0"}},
+    };
+    for (const auto& [box, notes] : cases) {
+        SCOPED_TRACE(box);
+        const std::vector<std::string> lines = midicsv(write(render(one_channel_file(held, 30), box)));
+        EXPECT_EQ(note_lines(lines), notes);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "1, 40, End_track"), lines.end());
+    }
+}
+
+TEST_F(Render, AGapLongerThanADeltaTimeIsBridged) {
+    SKIP_WITHOUT_MIDICSV();
+    // Channel 1 starts in the first track; its next note, in the second track, comes more than
+    // a delta time later, and moves to the first.
+    const bytes file = join({
+        header(1, 2),
+        track({0x00, 0x90, 0x3C, 0x64, 0x0A, 0x80, 0x3C, 0x00}),
+        track({0xFF, 0xFF, 0xFF, 0x7F, 0xB0, 0x07, 0x64, 0x14, 0x90, 0x40, 0x50, 0x0A, 0x80, 0x40, 0x00}),
+    });
+    const std::vector<std::string> expected{
+        "0, 0, Header, 1, 2, 96",
+        "1, 0, Start_track",
+        "1, 0, Note_on_c, 0, 60, 100",
+        "1, 10, Note_off_c, 0, 60, 0",
+        "1, 268435465, Text_t, \"\"",
+        "1, 268435475, Note_on_c, 0, 64, 80",
+        "1, 268435485, Note_off_c, 0, 64, 0",
+        "1, 268435485, End_track",
+        "2, 0, Start_track",
+        "2, 268435455, Control_c, 0, 7, 100",
+        "2, 268435485, End_track",
+        "0, 0, End_of_file",
+    };
+    EXPECT_EQ(midicsv(write(render(orvel_runner::midi::read_smf(file), "zor.solokey"))), expected);
 }
 
 // A note as the tests compare them: its tick, number and velocity (0 for a note-off).
@@ -361,6 +433,15 @@ TEST_F(RenderCommand, WritesTheFileAndItsPianoRoll) {
     const bytes output{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
     EXPECT_EQ(orvel_runner::midi::read_smf(output),
               render(orvel_runner::midi::read_smf(input), "zor.solokey @priority 1"));
+}
+
+TEST_F(RenderCommand, AChannelThatFellSilentIsAWarning) {
+    const bytes input = join({header(0, 1), track(key_events(chord))});
+    std::string diagnostics;
+    EXPECT_TRUE(run(input, "zor.solokey @legatomode 9", diagnostics));
+    EXPECT_EQ(diagnostics, "orvel-host: warning: channel 1 is silent: box \"zor.solokey @legatomode 9\" started no "
+                           "note for its note-ons\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"out.mid", "out.svg"}));
 }
 
 TEST_F(RenderCommand, AFailureLeavesTheFilesAsTheyWere) {

@@ -158,8 +158,20 @@ TEST(SmfWriter, EndsEachTrackNoEarlierThanItsLastEvent) {
 TEST(SmfWriter, RefusesWhatAMidiFileCannotHold) {
     const smf_file backwards{0, 96, {smf_track{{channel(20, 0xC0, {0x01}), channel(10, 0xC0, {0x02})}, 20}}};
     EXPECT_THROW(write_smf(backwards), smf_write_error);
-    const smf_file too_far{0, 96, {smf_track{{channel(0x10000000, 0xC0, {0x01})}, 0}}};
-    EXPECT_THROW(write_smf(too_far), smf_write_error);
+}
+
+TEST(SmfWriter, BridgesAGapTooLongForOneDeltaTimeWithEmptyTextEvents) {
+    constexpr std::uint64_t longest = 0x0FFFFFFF;
+    const bytes longest_delta{0xFF, 0xFF, 0xFF, 0x7F};
+    const bytes filler = join({longest_delta, {0xFF, 0x01, 0x00}});
+    const smf_file far{0, 96, {smf_track{{channel(2 * longest + 5, 0xC0, {0x01})}, 3 * longest + 7}}};
+    const bytes written = write_smf(far);
+    EXPECT_EQ(written, join({header(0, 1), chunk("MTrk", join({filler, filler, {0x05, 0xC0, 0x01}, filler,
+                                                               {0x02, 0xFF, 0x2F, 0x00}}))}));
+    const smf_track read = read_smf(written).tracks[0];
+    ASSERT_EQ(read.events.size(), 4u);
+    EXPECT_EQ(read.events[2], channel(2 * longest + 5, 0xC0, {0x01}));
+    EXPECT_EQ(read.end_tick, 3 * longest + 7);
 }
 
 TEST(SmfReader, SkipsWhatTheFormatAllows) {

@@ -19,6 +19,7 @@ namespace orvel_runner::midi {
 constexpr std::uint8_t sysex_status = 0xF0;
 constexpr std::uint8_t sysex_escape_status = 0xF7;
 constexpr std::uint8_t meta_status = 0xFF;
+constexpr std::uint8_t text_type = 0x01;
 constexpr std::uint8_t end_of_track_type = 0x2F;
 
 struct smf_event {

@@ -1,5 +1,6 @@
 #include "midi/smf_writer.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -34,6 +35,17 @@ void put_event(std::vector<std::uint8_t>& out, const smf_event& e) {
     out.insert(out.end(), e.data.begin(), e.data.end());
 }
 
+// The delta time from one tick to a later one. A gap longer than one delta time can hold is
+// bridged by empty text events, which no player acts on.
+void put_delta(std::vector<std::uint8_t>& out, std::uint64_t from, std::uint64_t to) {
+    static const smf_event filler{0, meta_status, text_type, {}};
+    for (; to - from > largest_quantity; from += largest_quantity) {
+        put_quantity(out, largest_quantity, "delta time");
+        put_event(out, filler);
+    }
+    put_quantity(out, to - from, "delta time");
+}
+
 std::vector<std::uint8_t> track_data(const smf_track& track) {
     std::vector<std::uint8_t> out;
     std::uint64_t tick = 0;
@@ -41,11 +53,11 @@ std::vector<std::uint8_t> track_data(const smf_track& track) {
         if (e.tick < tick)
             throw smf_write_error("event at tick " + std::to_string(e.tick) + " after one at tick " +
                                   std::to_string(tick));
-        put_quantity(out, e.tick - tick, "delta time");
+        put_delta(out, tick, e.tick);
         tick = e.tick;
         put_event(out, e);
     }
-    put_quantity(out, track.end_tick > tick ? track.end_tick - tick : 0, "delta time");
+    put_delta(out, tick, std::max(track.end_tick, tick));
     put_event(out, smf_event{0, meta_status, end_of_track_type, {}});
     return out;
 }
