@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
+#include <tuple>
 
 namespace qnw::kelm {
 
 namespace {
+
+// Every logger echoes to the same two process streams; one lock, held for the write alone,
+// keeps each echoed line whole.
+std::mutex standard_streams_mutex;
 
 template <class Lines>
 auto find_line_of_this_thread(Lines& lines) {
@@ -17,27 +23,30 @@ auto find_line_of_this_thread(Lines& lines) {
 
 } // namespace
 
-std::string& logger::line_of_this_thread() {
+std::ostringstream& logger::stream_of_this_thread() {
+    std::lock_guard<std::mutex> lock{mutex_};
     const auto found = find_line_of_this_thread(lines_);
     if (found != lines_.end())
         return found->second;
-    return lines_.emplace_back(std::this_thread::get_id(), std::string{}).second;
-}
-
-std::string logger::take_line_of_this_thread() {
-    const auto found = find_line_of_this_thread(lines_);
-    if (found == lines_.end())
-        return {};
-    std::string line = std::move(found->second);
-    lines_.erase(found);
-    return line;
+    return lines_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::this_thread::get_id()), std::forward_as_tuple())
+        .second;
 }
 
 logger& logger::operator<<(const logger_line_ending&) {
-    std::lock_guard<std::mutex> lock{mutex_};
-    const std::string line = take_line_of_this_thread();
-    std::ostream& echo = log_type_ == type::post ? std::cout : std::cerr;
-    echo << line << '\n' << std::flush;
+    std::list<line_in_progress> ended;
+    {
+        std::lock_guard<std::mutex> lock{mutex_};
+        const auto found = find_line_of_this_thread(lines_);
+        if (found != lines_.end())
+            ended.splice(ended.end(), lines_, found);
+    }
+    const std::string line = ended.empty() ? std::string{} : ended.front().second.str();
+
+    {
+        std::lock_guard<std::mutex> lock{standard_streams_mutex};
+        std::ostream& echo = log_type_ == type::post ? std::cout : std::cerr;
+        echo << line << '\n' << std::flush;
+    }
     if (owner_->initialized || k_sym_orvel.bound_object()) {
         if (log_type_ == type::post)
             orvel::object_post(owner_->host_handle(), line.c_str());
