@@ -3,15 +3,12 @@
 #include "kelm/argument.h"
 #include "kelm/attribute.h"
 #include "kelm/doc/doc_format.h"
+#include "kelm/doc/page_output.h"
 #include "kelm/doc/str.h"
 #include "kelm/message.h"
 
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <stdexcept>
-#include <system_error>
 
 namespace qnw::kelm {
 namespace {
@@ -112,26 +109,9 @@ void doc_write_refpage(const object_base& instance, const std::string& page_file
                        const refpage_class_texts& texts) {
     std::cout << "Updating Reference Page for class " << class_name << '\n' << std::flush;
 
-    const std::filesystem::path page{page_file};
-    const std::filesystem::path written{page_file + ".tmp"};
-    std::ofstream out{written}; // as text: the platform's line ends
-    if (!out)
-        throw std::runtime_error("failed to open file stream for refpage");
-    try {
-        write_page(out, instance, class_name, texts);
-        out.close();
-        if (!out)
-            throw std::runtime_error("failed to write refpage");
-        std::error_code error;
-        std::filesystem::rename(written, page, error);
-        if (error)
-            throw std::runtime_error("failed to replace refpage");
-    } catch (...) {
-        out.close();
-        std::error_code ignored;
-        std::filesystem::remove(written, ignored);
-        throw;
-    }
+    page_output page{page_file};
+    write_page(page.stream(), instance, class_name, texts);
+    page.commit();
 }
 
 } // namespace qnw::kelm

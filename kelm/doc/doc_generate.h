@@ -9,10 +9,9 @@
 // the host calls are left out. The message and attribute entries follow the registries' own
 // order: the writer sorts nothing.
 //
-// A page is never left half written. It is written to a temporary file beside it, checked,
-// and only then moved over the page, so a write that fails (a full disk) leaves the previous
-// page, or none, and a runtime error. Each line ends with a line feed; the file is opened as
-// text, so on Windows that is a carriage return and a line feed.
+// A page is never left half written, and a page the user made read-only or linked elsewhere
+// is respected (page_output.h). Each line ends with a line feed; the file is opened as text,
+// so on Windows that is a carriage return and a line feed.
 
 #include "kelm/doc/class_metadata.h"
 #include "kelm/object_base.h"
@@ -46,8 +45,9 @@ refpage_class_texts doc_class_texts() {
 
 // Announces the update on standard output, then writes the page of `instance` to
 // `page_file`. Throws std::runtime_error: "failed to open file stream for refpage" when the
-// page cannot be opened for writing, "failed to write refpage" when writing it fails, "failed
-// to replace refpage" when the written page cannot take the old one's place.
+// page cannot be opened for writing or the user may not write it, "failed to write refpage"
+// when writing it fails, "failed to replace refpage" when the written page cannot take the
+// old one's place.
 void doc_write_refpage(const object_base& instance, const std::string& page_file, const std::string& class_name,
                        const refpage_class_texts& texts);
 

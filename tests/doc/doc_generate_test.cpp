@@ -1,6 +1,7 @@
 // The reference page as written: the whole page of zor.solokey against the page the test
 // suite keeps, its well-formedness, the entries of arguments, read-only attributes and
-// messages only the host calls, the class texts a class may leave out, and writes that fail.
+// messages only the host calls, the class texts a class may leave out, writes that fail, and
+// pages the user made read-only, linked elsewhere or pointed at a device.
 
 #include "doc_test_support.h"
 
@@ -9,6 +10,7 @@
 #include "kelm/doc/doc_generate.h"
 #include "kelm/kelm.h"
 
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -80,8 +82,6 @@ protected:
         return read_file(page_file);
     }
 
-    fs::path temporary_file() const { return page_file.string() + ".tmp"; }
-
     fs::path page_file;
     std::string console;
 };
@@ -96,7 +96,7 @@ TEST_F(DocGenerateTest, SolokeyPageIsTheKeptPageWhateverTheRegistryOrder) {
     EXPECT_EQ(written.fixed, expected.fixed);
     EXPECT_EQ(written.methods, expected.methods);
     EXPECT_EQ(written.attributes, expected.attributes);
-    EXPECT_FALSE(fs::exists(temporary_file()));
+    EXPECT_EQ(names_in(scratch), (std::set<std::string>{"page.orvelref.xml"}));
 }
 
 TEST_F(DocGenerateTest, ThePageIsATextFileWithThePlatformsLineEnds) {
@@ -207,29 +207,157 @@ TEST_F(DocGenerateTest, AnUnopenablePageIsAnErrorAfterTheConsoleLine) {
     EXPECT_FALSE(fs::exists(scratch / "absent"));
 }
 
+TEST_F(DocGenerateTest, APageThatIsAFolderCannotBeOpened) {
+    fs::create_directories(page_file / "inside");
+    EXPECT_EQ(write_page<zor::solokey>("zor.solokey"), "failed to open file stream for refpage");
+    EXPECT_TRUE(fs::is_directory(page_file / "inside"));
+    EXPECT_EQ(names_in(scratch), (std::set<std::string>{"page.orvelref.xml"}));
+}
+
+TEST_F(DocGenerateTest, APageThatIsALoopOfLinksCannotBeOpened) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "making symbolic links takes rights a Windows user may not have";
+#else
+    fs::create_symlink("other.orvelref.xml", page_file);
+    fs::create_symlink("page.orvelref.xml", scratch / "other.orvelref.xml");
+    EXPECT_EQ(write_page<zor::solokey>("zor.solokey"), "failed to open file stream for refpage");
+    EXPECT_EQ(names_in(scratch), (std::set<std::string>{"other.orvelref.xml", "page.orvelref.xml"}));
+#endif
+}
+
+TEST_F(DocGenerateTest, APageTheUserMayNotWriteIsReportedAndKeptAsItIs) {
+    struct protected_page {
+        const char* setup;
+        bool through_link; // the page is a link to the protected file in a folder of its own
+        fs::perms file;
+        fs::perms folder; // of the protected file
+    };
+    const protected_page cases[] = {
+        {"a read-only page", false, fs::perms{0444}, fs::perms{0755}},
+        {"a read-only file behind a linked page", true, fs::perms{0444}, fs::perms{0755}},
+        {"a page in a folder that cannot take the temporary file", false, fs::perms{0644}, fs::perms{0555}},
+    };
+    int case_number = 0;
+    for (const protected_page& c : cases) {
+        SCOPED_TRACE(c.setup);
+#if defined(_WIN32)
+        if (c.through_link || c.folder != fs::perms{0755})
+            continue; // no links without rights, and a folder's read-only flag guards nothing there
+#endif
+        const fs::path folder = scratch / ("case" + std::to_string(++case_number));
+        const fs::path target_folder = c.through_link ? folder / "elsewhere" : folder;
+        const fs::path target = target_folder / (c.through_link ? "real.xml" : "page.orvelref.xml");
+        page_file = folder / "page.orvelref.xml";
+        fs::create_directories(target_folder);
+        write_file(target, "previous page");
+        if (c.through_link)
+            fs::create_symlink(target, page_file);
+        fs::permissions(target, c.file);
+        fs::permissions(target_folder, c.folder);
+
+        EXPECT_EQ(write_page<zor::solokey>("zor.solokey"), "failed to open file stream for refpage");
+        EXPECT_EQ(console, "Updating Reference Page for class zor.solokey\n");
+        EXPECT_EQ(read_bytes(target), "previous page");
+        EXPECT_EQ(fs::status(target).permissions(), c.file);
+        EXPECT_EQ(names_in(target_folder), (std::set<std::string>{target.filename().string()}));
+        if (c.through_link) {
+            EXPECT_EQ(fs::read_symlink(page_file), target);
+        }
+        fs::permissions(target_folder, fs::perms::owner_all, fs::perm_options::add);
+        fs::permissions(target, fs::perms::owner_write, fs::perm_options::add); // Windows removes no read-only file
+    }
+}
+
+TEST_F(DocGenerateTest, ALinkedPageIsReplacedThroughTheLinkWhichStays) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "making symbolic links takes rights a Windows user may not have";
+#else
+    struct linked_page {
+        const char* setup;
+        fs::path link;         // what the page links to
+        fs::path second_link;  // what `link` in turn links to, if it is a link too
+        bool target_exists;
+    };
+    const linked_page cases[] = {
+        {"an absolute link", "", "", true},
+        {"a relative link", "../elsewhere/real.xml", "", true},
+        {"a link to a link", "hop.xml", "../elsewhere/real.xml", true},
+        {"a link to a file still missing", "../elsewhere/real.xml", "", false},
+    };
+    int case_number = 0;
+    for (const linked_page& c : cases) {
+        SCOPED_TRACE(c.setup);
+        const fs::path folder = scratch / ("case" + std::to_string(++case_number)) / "docs";
+        const fs::path target = folder.parent_path() / "elsewhere" / "real.xml";
+        fs::create_directories(folder);
+        fs::create_directories(target.parent_path());
+        page_file = folder / "page.orvelref.xml";
+        if (c.target_exists)
+            write_file(target, "previous page");
+        const fs::path link = c.link.empty() ? target : c.link;
+        fs::create_symlink(link, page_file);
+        if (!c.second_link.empty())
+            fs::create_symlink(c.second_link, folder / c.link);
+
+        EXPECT_EQ(write_page<zor::solokey>("zor.solokey"), "");
+        EXPECT_EQ(fs::read_symlink(page_file), link);
+        if (!c.second_link.empty()) {
+            EXPECT_EQ(fs::read_symlink(folder / c.link), c.second_link);
+        }
+        EXPECT_EQ(parts_of(read_file(target)).fixed,
+                  parts_of(read_file(expected_page("zor.solokey.orvelref.xml"))).fixed);
+        EXPECT_EQ(names_in(target.parent_path()), (std::set<std::string>{"real.xml"}));
+        EXPECT_EQ(names_in(folder).size(), c.second_link.empty() ? 1u : 2u);
+    }
+#endif
+}
+
+TEST_F(DocGenerateTest, ADeviceBehindALinkIsWrittenStraightIntoAndStaysADevice) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no device files to link to";
+#else
+    struct device_page {
+        const char* device;
+        std::string error;
+    };
+    const device_page cases[] = {
+        {"/dev/null", ""},
+        {"/dev/full", "failed to write refpage"},
+    };
+    for (const device_page& c : cases) {
+        SCOPED_TRACE(c.device);
+        fs::remove(page_file);
+        fs::create_symlink(c.device, page_file);
+        EXPECT_EQ(write_page<zor::solokey>("zor.solokey"), c.error);
+        EXPECT_EQ(fs::read_symlink(page_file), c.device);
+        EXPECT_TRUE(fs::is_character_file(c.device));
+        EXPECT_EQ(names_in(scratch), (std::set<std::string>{"page.orvelref.xml"}));
+    }
+#endif
+}
+
 TEST_F(DocGenerateTest, AFullDiskLeavesThePreviousPageAndNoTemporaryFile) {
 #if defined(_WIN32)
-    GTEST_SKIP() << "Windows has no device that is always full";
-#endif
+    GTEST_SKIP() << "Windows has no limit on the size of a process's files";
+#else
     write_file(page_file, "previous page");
-    fs::create_symlink("/dev/full", temporary_file());
-    EXPECT_EQ(write_page<zor::solokey>("zor.solokey"), "failed to write refpage");
+    std::string error;
+    {
+        const file_size_limit full{512}; // less than a page
+        error = write_page<zor::solokey>("zor.solokey");
+    }
+    EXPECT_EQ(error, "failed to write refpage");
     EXPECT_EQ(read_file(page_file), "previous page");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary_file())));
+    EXPECT_EQ(names_in(scratch), (std::set<std::string>{"page.orvelref.xml"}));
+#endif
 }
 
-TEST_F(DocGenerateTest, APageThatCannotBeReplacedIsAnErrorAndLeavesNoTemporaryFile) {
-    fs::create_directories(page_file / "inside");
-    EXPECT_EQ(write_page<zor::solokey>("zor.solokey"), "failed to replace refpage");
-    EXPECT_TRUE(fs::is_directory(page_file / "inside"));
-    EXPECT_FALSE(fs::exists(temporary_file()));
-}
-
-TEST_F(DocGenerateTest, ALeftoverTemporaryFileIsOverwritten) {
-    write_file(temporary_file(), std::string(10000, 'x'));
+TEST_F(DocGenerateTest, AFileWhereEarlierVersionsWroteFirstDoesNotStandInTheWay) {
+    write_file(page_file.string() + ".tmp", std::string(10000, 'x'));
     const page_parts written = parts_of(page_of<zor::solokey>("zor.solokey"));
     EXPECT_EQ(written.fixed, parts_of(read_file(expected_page("zor.solokey.orvelref.xml"))).fixed);
-    EXPECT_FALSE(fs::exists(temporary_file()));
+    EXPECT_EQ(read_file(page_file.string() + ".tmp"), std::string(10000, 'x'));
+    EXPECT_EQ(names_in(scratch), (std::set<std::string>{"page.orvelref.xml", "page.orvelref.xml.tmp"}));
 }
 
 } // namespace

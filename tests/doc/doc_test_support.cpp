@@ -3,8 +3,12 @@
 #if DOC_XML_PARSER
 #include <libxml/parser.h>
 #endif
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 #include <cctype>
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -24,7 +28,13 @@ void doc_test::SetUp() {
 
 void doc_test::TearDown() {
     orvel_host::reset();
+    // A test may have made files and folders read-only; nothing of them may stay behind.
     std::error_code ignored;
+    for (auto entry = fs::recursive_directory_iterator{scratch, ignored}; entry != fs::recursive_directory_iterator{};
+         entry.increment(ignored)) {
+        if (!fs::is_symlink(entry->symlink_status(ignored)))
+            fs::permissions(entry->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
     fs::remove_all(scratch, ignored);
 }
 
@@ -50,6 +60,31 @@ void write_file(const fs::path& file, const std::string& text) {
     out << text;
     ASSERT_TRUE(out.flush()) << file;
 }
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator{folder})
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+#if !defined(_WIN32)
+file_size_limit::file_size_limit(std::uintmax_t bytes) : previous_handler_{std::signal(SIGXFSZ, SIG_IGN)} {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    previous_soft_limit_ = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+file_size_limit::~file_size_limit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(previous_soft_limit_);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous_handler_);
+}
+#endif
 
 fs::path expected_page(const std::string& file_name) { return fs::path{DOC_EXPECTED_DIR} / file_name; }
 

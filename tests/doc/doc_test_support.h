@@ -1,8 +1,8 @@
 #pragma once
 
 // What the reference-page tests share: the host running on the test's thread, a scratch
-// folder of each test's own, prototypes built the way registration builds them, and reading
-// a page back, both as bytes and through an XML parser.
+// folder of each test's own, prototypes built the way registration builds them, reading a
+// page back, both as bytes and through an XML parser, and a disk that fills up.
 
 #include "orvel_host/host.h"
 
@@ -11,6 +11,7 @@
 #include <libxml/tree.h>
 #endif
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -66,6 +67,25 @@ std::string read_file(const fs::path& file);
 // The whole file as it is stored: on Windows, text lines end with CR LF there.
 std::string read_bytes(const fs::path& file);
 void write_file(const fs::path& file, const std::string& text);
+
+// The names of the entries of `folder`, sorted.
+std::set<std::string> names_in(const fs::path& folder);
+
+#if !defined(_WIN32)
+// While one lives, no file of this process grows past `bytes`: a write beyond fails as it
+// does on a full disk, and the signal such a write raises is ignored.
+class file_size_limit {
+public:
+    explicit file_size_limit(std::uintmax_t bytes);
+    ~file_size_limit();
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+    std::uintmax_t previous_soft_limit_;
+    void (*previous_handler_)(int);
+};
+#endif
 
 // The expected pages the test suite keeps.
 fs::path expected_page(const std::string& file_name);

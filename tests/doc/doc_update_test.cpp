@@ -9,6 +9,7 @@
 #include "write_time.h"
 
 #include <chrono>
+#include <set>
 #include <string>
 
 namespace qnw::kelm::testing {
@@ -80,7 +81,7 @@ TEST_F(DocUpdateTest, AMissingPageIsWrittenInANewDocsFolderBesideThePluginFolder
     EXPECT_EQ(said.err, "");
     EXPECT_TRUE(fs::is_directory(docs));
     expect_written(page);
-    EXPECT_FALSE(fs::exists(page.string() + ".tmp"));
+    EXPECT_EQ(names_in(docs), (std::set<std::string>{page.filename().string()}));
 
     // Written now, the page is newer than the plug-in file: the next registration keeps it.
     const streams again = update();
@@ -151,29 +152,34 @@ TEST_F(DocUpdateTest, NoPluginFileUnderTheClassName) {
     EXPECT_FALSE(fs::exists(docs));
 }
 
-TEST_F(DocUpdateTest, AnUnopenablePageIsReportedAfterTheConsoleLine) {
-    fs::create_directories(page.string() + ".tmp"); // where the page is written first
+TEST_F(DocUpdateTest, AReadOnlyPageIsReportedAfterTheConsoleLineAndKept) {
+    existing_page(plugin_time - 10s);
+    fs::permissions(page, fs::perms{0444});
     const streams said = update();
     EXPECT_EQ(said.out, console_line);
     EXPECT_EQ(said.err, "DOC UPDATE ERROR: failed to open file stream for refpage\n");
-    EXPECT_FALSE(fs::exists(page));
+    EXPECT_EQ(read_file(page), old_page);
+    EXPECT_EQ(names_in(docs), (std::set<std::string>{page.filename().string()}));
 }
 
 TEST_F(DocUpdateTest, AFullDiskIsReportedAndLeavesNoPage) {
 #if defined(_WIN32)
-    GTEST_SKIP() << "Windows has no device that is always full";
-#endif
+    GTEST_SKIP() << "Windows has no limit on the size of a process's files";
+#else
     fs::create_directories(docs);
-    fs::create_symlink("/dev/full", page.string() + ".tmp");
-    const streams said = update();
+    streams said;
+    {
+        const file_size_limit full{512}; // less than a page
+        said = update();
+    }
     EXPECT_EQ(said.out, console_line);
     EXPECT_EQ(said.err, "DOC UPDATE ERROR: failed to write refpage\n");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(page)));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(page.string() + ".tmp")));
+    EXPECT_TRUE(names_in(docs).empty());
 
     // Nothing stands in the way of the next registration.
     EXPECT_EQ(update().err, "");
     expect_written(page);
+#endif
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -88,10 +89,12 @@ protected:
     static std::string probeName(int n) { return "zor.faultprobe" + std::to_string(n); }
     static std::string probeSource(int n) { return "tests/faults/" + probeName(n) + ".cpp"; }
 
-    // The stale page is still there, byte for byte, and still older than the plug-in file.
+    // The stale page is still there, byte for byte, still older than the plug-in file, and
+    // alone in the docs folder.
     void expectUntouched(const fs::path& page) {
         EXPECT_EQ(read_file(page), stale_text);
         EXPECT_LT(fs::last_write_time(page), plugin_time);
+        EXPECT_EQ(names_in(page.parent_path()), (std::set<std::string>{page.filename().string()}));
     }
 
     const fs::file_time_type plugin_time = fs::file_time_type::clock::now() - 1h;
@@ -115,10 +118,10 @@ TEST_F(RegistrationFaultTest, ADocsFolderThatCannotBeCreated) {
     EXPECT_EQ(read_file(docs), "a file where the docs folder belongs");
 }
 
-TEST_F(RegistrationFaultTest, APageThatCannotBeOpenedLeavesTheStalePage) {
+TEST_F(RegistrationFaultTest, AReadOnlyPageIsLeftAsItIs) {
     pluginFile(probeName(3));
     const fs::path page = stalePage(probeName(3));
-    fs::create_directories(page.string() + ".tmp"); // where the page is written first
+    fs::permissions(page, fs::perms{0444});
     EXPECT_EQ(registerProbe<3>(), "DOC UPDATE ERROR: failed to open file stream for refpage\n");
     expectRegistered<3>();
     expectUntouched(page);
@@ -126,15 +129,19 @@ TEST_F(RegistrationFaultTest, APageThatCannotBeOpenedLeavesTheStalePage) {
 
 TEST_F(RegistrationFaultTest, AFullDiskLeavesTheStalePage) {
 #if defined(_WIN32)
-    GTEST_SKIP() << "no device that is always full";
-#endif
+    GTEST_SKIP() << "no limit on the size of a process's files";
+#else
     pluginFile(probeName(4));
     const fs::path page = stalePage(probeName(4));
-    fs::create_symlink("/dev/full", page.string() + ".tmp");
-    EXPECT_EQ(registerProbe<4>(), "DOC UPDATE ERROR: failed to write refpage\n");
+    std::string said;
+    {
+        const file_size_limit full{512}; // less than a page
+        said = registerProbe<4>();
+    }
+    EXPECT_EQ(said, "DOC UPDATE ERROR: failed to write refpage\n");
     expectRegistered<4>();
     expectUntouched(page);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(page.string() + ".tmp")));
+#endif
 }
 
 // Refuses the mode 1 in its setter, which runs in the last phase of instance creation, after
