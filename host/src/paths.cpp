@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 
@@ -252,8 +253,17 @@ short report_modification_date(const fs::path& item, t_ptr_uint* date) {
     return succeeded;
 }
 
-bool is_plain_folder_name(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+// A name that stays in the folder it is joined to: one entry, neither the folder itself nor its
+// parent. Both separators are refused on every platform, since a patch written on one system is
+// opened on the other; a NUL would cut the name short where the system reads it; on Windows a
+// ':' makes a drive prefix or names a stream of another file.
+bool is_plain_name(const std::string& name) {
+#if defined(_WIN32)
+    constexpr std::string_view unsafe{"/\\:\0", 4};
+#else
+    constexpr std::string_view unsafe{"/\\\0", 3};
+#endif
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(unsafe) == std::string::npos;
 }
 
 } // namespace
@@ -278,6 +288,8 @@ void add_search_folder(const std::string& folder) {
 std::vector<std::string> search_folders() { return table().search_folders(); }
 
 std::optional<std::string> find_plugin_file(const std::string& class_name) {
+    if (!is_plain_name(class_name))
+        return std::nullopt;
     for (const std::string& folder : table().search_folders()) {
         const std::string candidate = child_of(folder, class_name + plugin_extension());
         std::error_code error;
@@ -377,7 +389,7 @@ ORVEL_API short path_createfolder(short parent_id, const char* name, short* new_
     if (paths::failing(paths::fault::path_createfolder) || !name || !new_id)
         return paths::failed;
     const std::optional<std::string> parent = paths::folder_of(parent_id);
-    if (!parent || !paths::is_plain_folder_name(name))
+    if (!parent || !paths::is_plain_name(name))
         return paths::failed;
     const std::filesystem::path folder = paths::child_of(*parent, name);
     std::error_code error;

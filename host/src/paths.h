@@ -33,7 +33,9 @@ ORVEL_HOST_API void add_search_folder(const std::string& folder);
 ORVEL_HOST_API std::vector<std::string> search_folders();
 
 // The absolute file system path of a plug-in file named class_name + plugin_extension() in the
-// search folders, the first found; nothing when there is none.
+// search folders, the first found; nothing when there is none. A class name is a file name inside
+// a search folder, never a path: one that is empty, "." or "..", or holds a '/', '\\', NUL or (on
+// Windows) ':', is looked up nowhere and gives nothing.
 ORVEL_HOST_API std::optional<std::string> find_plugin_file(const std::string& class_name);
 
 // The folder a path id names; nothing for 0 or an unknown id.

@@ -1,7 +1,9 @@
 // Plug-ins: loading a plug-in by its class name, as a host does the first time a box of that
 // class is made.
 //
-// The file is class_name + the plug-in extension, looked up in the search folders (paths.cpp).
+// The file is class_name + the plug-in extension, looked up in the search folders (paths.cpp);
+// a class name that would lead out of them is a missing file, so the plug-in code that runs is
+// always code the user put in a search folder.
 // It is opened, its plain symbol ext_main is looked up and called once with the library handle;
 // ext_main registers the class. A plug-in is opened and ext_main called at most once per class
 // name for the life of the process (reset() keeps plug-ins), also when its ext_main did not

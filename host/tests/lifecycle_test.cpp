@@ -150,6 +150,20 @@ TEST_F(plugins, a_plugin_without_ext_main_or_class_is_a_plugin_error) {
     EXPECT_EQ(orvel_host::console_lines().size(), lines); // not entered again
 }
 
+TEST_F(plugins, a_class_name_that_leads_out_of_the_search_folders_loads_nothing) {
+    const std::filesystem::path outside = std::filesystem::absolute(HOST_TEST_OUTSIDE_DIR);
+    ASSERT_TRUE(std::filesystem::is_regular_file(outside / ("host.outside" + orvel_host::plugin_extension())));
+    for (const std::string& name : {std::string("../outside/host.outside"), std::string("..\\outside\\host.outside"),
+                                    (outside / "host.outside").generic_string()}) {
+        orvel_host::clear_console();
+        EXPECT_EQ(orvel_host::new_box(name), nullptr) << name;
+        // One line, the host's own: the plug-in's ext_main would have added its own error.
+        EXPECT_EQ(errors(), std::vector<std::string>{name + ": no such object (no plug-in file " + name +
+                                                     orvel_host::plugin_extension() + " in the search folders)"});
+        EXPECT_EQ(orvel_host::plugin_file(name), std::nullopt) << name;
+    }
+}
+
 TEST_F(plugins, a_file_that_is_no_library_is_a_plugin_error) {
     const auto folder = std::filesystem::temp_directory_path() / ("host_tests_broken_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(folder);

@@ -249,6 +249,47 @@ TEST_F(Paths, PluginFilesByClassName) {
     EXPECT_EQ(paths::find_plugin_file("zor.other"), std::nullopt);
 }
 
+TEST_F(Paths, AClassNameIsAFileNameNeverAPath) {
+    const fs::path search = folder("search");
+    folder("search/a");
+    paths::add_search_folder(text_of(search));
+    file("search/" + plugin_name("zor.solokey"));
+    file("search/" + plugin_name("a..b"));
+    EXPECT_EQ(paths::find_plugin_file("zor.solokey"), text_of(search / plugin_name("zor.solokey")));
+    EXPECT_EQ(paths::find_plugin_file("a..b"), text_of(search / plugin_name("a..b")));
+
+    struct bad_name {
+        const char* label;
+        std::string name;
+    };
+    std::vector<bad_name> cases = {
+        {"empty", ""},
+        {"the folder", "."},
+        {"its parent", ".."},
+        {"a parent's file", "../x"},
+        {"through a sub-folder to the parent's", "a/../../x"},
+        {"a sub-folder's file", "a/b"},
+        {"a backslash", "a\\b"},
+        {"a backslash to the parent's", "..\\x"},
+        {"an absolute name", text_of(root_ / "outside" / "abs")},
+        {"a NUL", std::string("n\0b", 3)},
+    };
+#if defined(_WIN32)
+    cases.push_back({"a drive prefix", "C:x"});
+#endif
+    for (const bad_name& c : cases) {
+        // A file where the name, joined to the search folder as it stands, leads the system.
+        const std::string joined = text_of(search) + "/" + plugin_name(c.name);
+        std::error_code ignored;
+        fs::create_directories(fs::path(joined).parent_path(), ignored);
+        std::ofstream(joined) << "x";
+#if !defined(_WIN32) // there the drive prefix and the absolute name make no file name
+        ASSERT_TRUE(fs::is_regular_file(joined)) << c.label;
+#endif
+        EXPECT_EQ(paths::find_plugin_file(c.name), std::nullopt) << c.label;
+    }
+}
+
 TEST(TypeList, OnlyThePluginSelectionListsTheFileType) {
     for (const long include : {-1L, 0L, 1L, 2L, 3L, 4L}) {
         std::array<t_fourcc, 4> types{};
