@@ -1,7 +1,8 @@
 // Boxes: instance records, their inlets and outlets, connections, and making and freeing boxes.
 //
-// object_alloc gives a zero-filled record of the class's size whose header the host fills: the
-// class, and the box's bookkeeping (boxes.h), which every later call reaches through the record.
+// object_alloc gives a zero-filled record of the class's size (or one filled with a test pattern,
+// fill_new_records) whose header the host fills: the class, and the box's bookkeeping (boxes.h),
+// which every later call reaches through the record.
 // Inlet 0 is the record itself; proxy_new adds inlet `index` as a proxy, a small host object.
 // outlet_new puts each new outlet to the left of those made before. Proxies, outlets and their
 // connections belong to the record and go with it.
@@ -28,8 +29,12 @@
 #include "orvel_api.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,6 +66,10 @@ struct creation_scope {
     creation_scope* outer;
 };
 thread_local creation_scope* current_creation = nullptr;
+
+// The byte new records are filled with past their header, or no_fill for zeros.
+constexpr int no_fill = -1;
+std::atomic<int> new_record_fill{no_fill};
 
 void remove_connections_into(box_data* target) {
     std::vector<t_object*> records;
@@ -201,6 +210,10 @@ bool is_box(const void* x) {
     return x && is_live(x);
 }
 
+void fill_new_records(std::optional<std::uint8_t> pattern) {
+    new_record_fill = pattern ? int{*pattern} : no_fill;
+}
+
 std::vector<t_object*> boxes() {
     live_records& l = live();
     std::lock_guard<std::mutex> lock(l.mutex);
@@ -267,6 +280,8 @@ void* qnw::orvel::object_alloc(t_class* c) {
     auto* record = static_cast<t_object*>(std::calloc(1, static_cast<std::size_t>(c->size)));
     if (!record)
         return nullptr;
+    if (const int fill = orvel_host::new_record_fill; fill != orvel_host::no_fill)
+        std::memset(record + 1, fill, static_cast<std::size_t>(c->size) - sizeof(t_object));
     auto* b = new orvel_host::box_data{};
     b->record = record;
     b->cls = c;
