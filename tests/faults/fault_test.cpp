@@ -179,14 +179,9 @@ struct late_refusing_probe : object<late_refusing_probe> {
 // the stand-in's zeros and with records filled past their header with a byte that is no zero.
 const std::vector<std::optional<std::uint8_t>> record_fills = {std::nullopt, 0x01, 0xA5, 0xFF};
 
-std::string fill_name(const std::optional<std::uint8_t>& fill) {
-    return fill ? "records filled with " + std::to_string(*fill) : "zero-filled records";
-}
-
 class InstanceFaultTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { orvel_host::start(); }
-    void SetUp() override { orvel_host::reset(); }
     void TearDown() override { orvel_host::reset(); }
 
     template <class T>
@@ -195,6 +190,17 @@ protected:
         wrap_as_orvel_external<T>("probe", source_path, nullptr);
         ::testing::internal::GetCapturedStderr();
         T::destroyed = 0; // the prototype is gone
+    }
+
+    // Runs the case once per fill, each time in an empty patch.
+    template <class Case>
+    static void forEachFill(Case&& run_case) {
+        for (const auto& fill : record_fills) {
+            SCOPED_TRACE(fill ? "records filled with " + std::to_string(*fill) : "zero-filled records");
+            orvel_host::reset();
+            orvel_host::fill_new_records(fill);
+            run_case();
+        }
     }
 
     static void expectOnlyError(const std::string& text) {
@@ -207,26 +213,19 @@ protected:
 
 TEST_F(InstanceFaultTest, ARuntimeErrorFromTheConstructorDestroysNothing) {
     registerProbe<constructor_refusing_probe>("tests/faults/zor.faultprobe.early.cpp");
-    for (const auto& fill : record_fills) {
-        SCOPED_TRACE(fill_name(fill));
-        orvel_host::reset();
-        orvel_host::fill_new_records(fill);
+    forEachFill([] {
         EXPECT_EQ(orvel_host::new_box("zor.faultprobe.early"), nullptr);
         EXPECT_EQ(constructor_refusing_probe::destroyed, 0) << "an object never built is never destroyed";
         EXPECT_TRUE(orvel_host::boxes().empty());
         EXPECT_EQ(orvel_host::pending_qelems(), 0u);
         expectOnlyError("refused while built");
-    }
+    });
 }
 
 TEST_F(InstanceFaultTest, ARuntimeErrorFromAnAttributeArgumentGivesEverythingBack) {
     registerProbe<late_refusing_probe>("tests/faults/zor.faultprobe.late.cpp");
-    for (const auto& fill : record_fills) {
-        SCOPED_TRACE(fill_name(fill));
-        orvel_host::reset();
-        orvel_host::fill_new_records(fill);
+    forEachFill([] {
         late_refusing_probe::destroyed = 0;
-
         EXPECT_EQ(orvel_host::new_box("zor.faultprobe.late", orvel_host::parse_atoms("@mode 1")), nullptr);
         EXPECT_EQ(late_refusing_probe::destroyed, 1);
         EXPECT_TRUE(orvel_host::boxes().empty());
@@ -239,7 +238,7 @@ TEST_F(InstanceFaultTest, ARuntimeErrorFromAnAttributeArgumentGivesEverythingBac
         EXPECT_EQ(orvel_host::outlet_count(box), 2);
         orvel_host::free_box(box);
         EXPECT_EQ(late_refusing_probe::destroyed, 2) << "a box that was made is destroyed when freed";
-    }
+    });
 }
 
 } // namespace
