@@ -4,7 +4,8 @@
 //     outlets and the host's outlet observer;
 // (c) the same events as `list` messages sent to the box through the host;
 // (d) an attribute set through the host;
-// (f) loading the plug-in with its registration, with and without writing the reference page.
+// (f) loading the plug-in with its registration, with and without writing the reference page;
+// (g) a patch of many boxes made, sent to and freed, and one box sent to among many.
 
 #include "bench_events.h"
 #include "upstream_box.h"
@@ -135,6 +136,59 @@ void BM_LoadPlugin(benchmark::State& state) {
     state.SetLabel(page_up_to_date ? "page up to date" : "page written");
 }
 BENCHMARK(BM_LoadPlugin)->ArgName("page_up_to_date")->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMicrosecond);
+
+// A patch of `count` boxes in pairs, each box's outlets into its partner's inlets, as a patch of
+// many voices would be: all made, a note sent to the first of each pair (which plays into the
+// second), then freed, the second of each pair first (from the middle of the patch, with its
+// incoming connections), then the rest.
+void BM_HostManyBoxes(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<t_object*> boxes(count);
+    const std::vector<t_atom> note = {orvel_host::make_int(60), orvel_host::make_int(100)};
+    for (auto _ : state) {
+        for (t_object*& box : boxes)
+            box = orvel_host::new_box("zor.solokey");
+        for (std::size_t i = 1; i < count; i += 2) {
+            orvel_host::connect(boxes[i - 1], 0, boxes[i], 0);
+            orvel_host::connect(boxes[i - 1], 1, boxes[i], 1);
+        }
+        for (std::size_t i = 0; i < count; i += 2)
+            orvel_host::send(boxes[i], 0, "list", note);
+        for (std::size_t i = 1; i < count; i += 2)
+            orvel_host::free_box(boxes[i]);
+        for (std::size_t i = 0; i < count; i += 2)
+            orvel_host::free_box(boxes[i]);
+    }
+    state.counters["per_box"] = benchmark::Counter(static_cast<double>(count),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HostManyBoxes)->ArgName("boxes")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One note event sent as a list to the newest box while `others` older boxes live in the patch.
+void BM_HostSendAmongBoxes(benchmark::State& state) {
+    const auto others = static_cast<std::size_t>(state.range(0));
+    orvel_host::reset();
+    orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
+    for (std::size_t i = 0; i < others; ++i)
+        orvel_host::new_box("zor.solokey");
+    t_object* const solokey = orvel_host::new_box("zor.solokey");
+    std::vector<t_atom> list = {orvel_host::make_int(zor::bench::heldNote(0).note),
+                                orvel_host::make_int(zor::bench::heldNote(0).velocity)};
+    orvel_host::send(solokey, 0, "list", list); // one held note, as in (c)
+    std::int64_t observed = 0;
+    orvel_host::observe_outlets([&](const orvel_host::sent_value& v) { observed += v.box == solokey; });
+    std::int64_t event = 0;
+    for (auto _ : state) {
+        const zor::MidiNote note = zor::bench::togglingEvent(1, event++);
+        atom_setlong(&list[0], note.note);
+        atom_setlong(&list[1], note.velocity);
+        orvel_host::send(solokey, 0, "list", list);
+    }
+    zor::bench::reportEvents(state, observed);
+    orvel_host::reset();
+}
+BENCHMARK(BM_HostSendAmongBoxes)->ArgName("others")->Arg(0)->Arg(1000)->Arg(20000)->Arg(100000);
 
 } // namespace
 

@@ -1,14 +1,20 @@
 // Boxes: instance records, their inlets and outlets, connections, and making and freeing boxes.
 //
-// object_alloc gives a zero-filled record of the class's size whose header the host fills: the
-// class, and the box's bookkeeping (boxes.h), which every later call reaches through the record.
+// object_alloc gives a zero-filled record of the class's size (or one filled with a test pattern,
+// fill_new_records) whose header the host fills: the class, and the box's bookkeeping (boxes.h),
+// which every later call reaches through the record.
 // Inlet 0 is the record itself; proxy_new adds inlet `index` as a proxy, a small host object.
 // outlet_new puts each new outlet to the left of those made before. Proxies, outlets and their
 // connections belong to the record and go with it.
 //
-// The list of live records is kept for the life cycle only: freeing (which also removes the
-// connections other boxes have into the freed one), reset, and the question whether a pointer
-// is a live box. It is guarded by a lock that no delivery takes.
+// The live records are kept for the life cycle only: freeing, reset, and the question whether a
+// pointer is a live box. They are a hash map into a list, oldest first, so that the question,
+// adding a record and taking one out cost the same with a few boxes or a hundred thousand, and
+// boxes() and reset() still see the order of creation. They are guarded by a lock that no
+// delivery between boxes takes (a send from outside asks once whether its box is live, under
+// it). Freeing a box removes its connections both ways, found from the box itself (boxes.h): it
+// costs the box's own connections and the connection lists at their other ends, and never a
+// look at the boxes it is not connected to.
 //
 // Making a box is what a host does when a box's text is typed: find the class in "box" (or load
 // its plug-in), call its new routine with the name and the arguments. When the routine gives up
@@ -28,10 +34,16 @@
 #include "orvel_api.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <list>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace qnw::orvel;
@@ -41,7 +53,8 @@ namespace {
 
 struct live_records {
     std::mutex mutex;
-    std::vector<t_object*> records; // oldest first
+    std::list<t_object*> oldest_first;
+    std::unordered_map<const void*, std::list<t_object*>::iterator> places; // into oldest_first
 };
 
 live_records& live() {
@@ -52,7 +65,23 @@ live_records& live() {
 bool is_live(const void* x) {
     live_records& l = live();
     std::lock_guard<std::mutex> lock(l.mutex);
-    return std::find(l.records.begin(), l.records.end(), x) != l.records.end();
+    return l.places.count(x) != 0;
+}
+
+void add_live(t_object* record) {
+    live_records& l = live();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.places.emplace(record, l.oldest_first.insert(l.oldest_first.end(), record));
+}
+
+void remove_live(const t_object* record) {
+    live_records& l = live();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    const auto place = l.places.find(record);
+    if (place == l.places.end())
+        return;
+    l.oldest_first.erase(place->second);
+    l.places.erase(place);
 }
 
 // The records allocated on this thread while a new routine runs.
@@ -62,20 +91,28 @@ struct creation_scope {
 };
 thread_local creation_scope* current_creation = nullptr;
 
-void remove_connections_into(box_data* target) {
-    std::vector<t_object*> records;
-    {
-        live_records& l = live();
-        std::lock_guard<std::mutex> lock(l.mutex);
-        records = l.records;
-    }
-    for (t_object* r : records) {
-        auto* b = static_cast<box_data*>(r->o_host);
-        for (auto& o : b->outlets) {
-            auto& cs = o->connections;
-            cs.erase(std::remove_if(cs.begin(), cs.end(), [target](const connection& c) { return c.to == target; }),
-                     cs.end());
-        }
+// The byte new records are filled with past their header, or no_fill for zeros.
+constexpr int no_fill = -1;
+std::atomic<int> new_record_fill{no_fill};
+
+void erase_one(std::vector<outlet_record*>& outlets, const outlet_record* o) {
+    if (const auto found = std::find(outlets.begin(), outlets.end(), o); found != outlets.end())
+        outlets.erase(found);
+}
+
+// Removes every connection out of the box and into it from the boxes at the other end.
+void remove_connections(box_data& b) {
+    for (const auto& o : b.outlets)
+        for (const connection& c : o->connections)
+            if (c.to != &b)
+                erase_one(c.to->incoming, o.get());
+    std::sort(b.incoming.begin(), b.incoming.end());
+    b.incoming.erase(std::unique(b.incoming.begin(), b.incoming.end()), b.incoming.end());
+    for (outlet_record* from : b.incoming) {
+        if (from->owner == &b)
+            continue; // goes with the box
+        auto& cs = from->connections;
+        cs.erase(std::remove_if(cs.begin(), cs.end(), [&b](const connection& c) { return c.to == &b; }), cs.end());
     }
 }
 
@@ -89,12 +126,8 @@ t_orvel_err free_record(t_object* record, bool call_free) {
     b->freeing = true;
     if (call_free && b->cls->free_fn)
         reinterpret_cast<free_routine>(b->cls->free_fn)(record);
-    {
-        live_records& l = live();
-        std::lock_guard<std::mutex> lock(l.mutex);
-        l.records.erase(std::find(l.records.begin(), l.records.end(), record));
-    }
-    remove_connections_into(b);
+    remove_live(record);
+    remove_connections(*b);
     for (proxy_object* p : b->proxies)
         delete p;
     delete b;
@@ -139,15 +172,12 @@ void lifecycle::free_all_boxes() {
         {
             live_records& l = live();
             std::lock_guard<std::mutex> lock(l.mutex);
-            if (l.records.empty())
+            if (l.oldest_first.empty())
                 return;
-            newest = l.records.back();
+            newest = l.oldest_first.back();
         }
-        if (free_record(newest, true) != 0) { // cannot happen; never loop on it
-            live_records& l = live();
-            std::lock_guard<std::mutex> lock(l.mutex);
-            l.records.erase(std::remove(l.records.begin(), l.records.end(), newest), l.records.end());
-        }
+        if (free_record(newest, true) != 0) // cannot happen; never loop on it
+            remove_live(newest);
     }
 }
 
@@ -201,10 +231,14 @@ bool is_box(const void* x) {
     return x && is_live(x);
 }
 
+void fill_new_records(std::optional<std::uint8_t> pattern) {
+    new_record_fill = pattern ? int{*pattern} : no_fill;
+}
+
 std::vector<t_object*> boxes() {
     live_records& l = live();
     std::lock_guard<std::mutex> lock(l.mutex);
-    return l.records;
+    return {l.oldest_first.begin(), l.oldest_first.end()};
 }
 
 void connect(t_object* from, long outlet, t_object* to, long inlet) {
@@ -213,6 +247,7 @@ void connect(t_object* from, long outlet, t_object* to, long inlet) {
     if (!inlet_exists(target, inlet))
         throw std::invalid_argument(std::string(box_class_name(target)) + " has no inlet " + std::to_string(inlet));
     o.connections.push_back(connection{&target, inlet});
+    target.incoming.push_back(&o);
 }
 
 void disconnect(t_object* from, long outlet, t_object* to, long inlet) {
@@ -224,6 +259,7 @@ void disconnect(t_object* from, long outlet, t_object* to, long inlet) {
     if (found == cs.end())
         throw std::invalid_argument("disconnect: no such connection");
     cs.erase(found);
+    erase_one(target.incoming, &o);
 }
 
 long inlet_count(const t_object* box) {
@@ -267,17 +303,15 @@ void* qnw::orvel::object_alloc(t_class* c) {
     auto* record = static_cast<t_object*>(std::calloc(1, static_cast<std::size_t>(c->size)));
     if (!record)
         return nullptr;
+    if (const int fill = orvel_host::new_record_fill; fill != orvel_host::no_fill)
+        std::memset(record + 1, fill, static_cast<std::size_t>(c->size) - sizeof(t_object));
     auto* b = new orvel_host::box_data{};
     b->record = record;
     b->cls = c;
     b->proxies.resize(1);
     record->o_class = c;
     record->o_host = b;
-    {
-        orvel_host::live_records& l = orvel_host::live();
-        std::lock_guard<std::mutex> lock(l.mutex);
-        l.records.push_back(record);
-    }
+    orvel_host::add_live(record);
     if (orvel_host::current_creation)
         orvel_host::current_creation->allocated.push_back(record);
     return record;

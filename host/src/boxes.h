@@ -2,8 +2,12 @@
 
 // Inside the host: the bookkeeping of one box (one instance record). The record's header points
 // to it (o_host), so a delivery reaches a box's inlets, outlets and connections straight from
-// the record, with no global table and no lock. The global list of live records is only for
+// the record, with no global table and no lock. The global set of live records is only for
 // their life cycle (creation, freeing, reset) and introspection.
+//
+// A connection is kept twice: in the outlet it leaves, in the order a delivery follows, and as
+// that outlet in the box it enters, so freeing a box finds every connection into it without
+// looking at any other box.
 
 #include "orvel_api.h"
 
@@ -58,6 +62,7 @@ struct box_data {
     bool freeing = false;
     std::vector<box_registration> registrations;
     std::vector<stored_value> values; // attributes the host keeps itself (no routine, no offset)
+    std::vector<outlet_record*> incoming; // the outlet of each connection into this box
 };
 
 // The bookkeeping of a live instance record, or null for anything else (null included).

@@ -65,6 +65,7 @@ void stop() {
 void reset() {
     reset_outlet_observer();
     lifecycle::free_all_boxes();
+    fill_new_records(std::nullopt);
     lifecycle::clear_pending_qelems();
     lifecycle::free_named_dictionaries();
     lifecycle::undo_bindings();

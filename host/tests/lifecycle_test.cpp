@@ -69,6 +69,25 @@ TEST_F(lifecycle, object_alloc_gives_a_zero_filled_record_with_the_host_header) 
     EXPECT_EQ(object_alloc(nullptr), nullptr);
 }
 
+TEST_F(lifecycle, new_records_can_be_filled_with_a_pattern_until_reset) {
+    t_class* c = make_ui_class();
+    orvel_host::fill_new_records(0xA5);
+    auto* filled = static_cast<ui_record*>(object_alloc(c));
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->header.o_class, c) << "the header is the host's";
+    EXPECT_TRUE(orvel_host::is_box(filled));
+    for (char byte : filled->payload)
+        EXPECT_EQ(static_cast<unsigned char>(byte), 0xA5);
+    object_free(filled);
+
+    orvel_host::reset();
+    auto* zeroed = static_cast<ui_record*>(object_alloc(c));
+    ASSERT_NE(zeroed, nullptr);
+    for (char byte : zeroed->payload)
+        EXPECT_EQ(byte, 0);
+    object_free(zeroed);
+}
+
 TEST_F(lifecycle, a_box_tells_the_host_it_is_ready_and_registered) {
     make_ui_class();
     t_object* box = orvel_host::new_box("lifecycle.ui");

@@ -82,6 +82,43 @@ TEST_F(outlets, a_freed_box_loses_the_connections_into_it) {
     EXPECT_EQ(orvel_host::boxes(), std::vector<t_object*>{source});
 }
 
+TEST_F(outlets, a_freed_box_takes_its_connections_both_ways_and_leaves_the_others) {
+    probe::make_class("outlets.all");
+    t_object* a = orvel_host::new_box("outlets.all");
+    t_object* b = orvel_host::new_box("outlets.all");
+    t_object* c = orvel_host::new_box("outlets.all");
+    t_object* d = orvel_host::new_box("outlets.all");
+    orvel_host::connect(a, 0, b, 0);
+    orvel_host::connect(a, 0, c, 0);
+    orvel_host::connect(a, 0, b, 1);
+    orvel_host::connect(a, 1, b, 0); // twice the same
+    orvel_host::connect(a, 1, b, 0);
+    orvel_host::connect(b, 0, c, 1);
+    orvel_host::connect(b, 1, b, 0); // into itself
+    orvel_host::connect(c, 0, b, 1);
+    orvel_host::connect(c, 0, d, 0);
+    orvel_host::free_box(b);
+    EXPECT_EQ(orvel_host::boxes(), (std::vector<t_object*>{a, c, d})) << "oldest first";
+
+    probe::send_out(a, 0, 1);
+    probe::send_out(a, 1, 2);
+    probe::send_out(c, 0, 3);
+    ASSERT_EQ(probe::calls(c).size(), 1u);
+    EXPECT_EQ(probe::calls(c)[0].inlet, 0);
+    ASSERT_EQ(probe::calls(d).size(), 1u);
+    EXPECT_EQ(probe::calls(d)[0].atoms[0].a_w.w_long, 3);
+
+    // What is left is still kept both ways: undone one way, then the rest with the boxes, each
+    // box freed after the one it is connected from (the sanitizers see any stale entry).
+    orvel_host::disconnect(a, 0, c, 0);
+    EXPECT_THROW(orvel_host::disconnect(a, 0, c, 0), std::invalid_argument);
+    orvel_host::connect(a, 1, d, 1);
+    orvel_host::free_box(a);
+    orvel_host::free_box(c);
+    probe::send_out(d, 0, 4);
+    EXPECT_EQ(orvel_host::boxes(), std::vector<t_object*>{d});
+}
+
 TEST_F(outlets, a_feedback_loop_stops_with_a_stack_overflow_error) {
     probe::make_class("outlets.all");
     t_object* box = orvel_host::new_box("outlets.all");

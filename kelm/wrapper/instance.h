@@ -25,6 +25,7 @@ void* wrapper_new(orvel::t_symbol* name, long count, orvel::t_atom* args) {
         record = static_cast<kelmwrap<T>*>(orvel::object_alloc(this_class<T>));
         if (!record)
             throw std::runtime_error("could not allocate an instance record");
+        record->constructed = false; // the host does not promise a zero-filled record
         const atoms object_args(args, args + object_count);
 
         T* object = nullptr;

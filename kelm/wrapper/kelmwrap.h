@@ -2,10 +2,10 @@
 
 // The host record of one instance: the host's object header, then the object itself.
 //
-// The host allocates the record at the size registration gave it and zero-fills it; instance
-// creation constructs the object in `storage`. `constructed` tells the free routine whether
-// there is an object to destroy, so a record whose object failed to build can go back to the
-// host as it is.
+// The host allocates the record at the size registration gave it, with no promise about what
+// it holds; instance creation clears `constructed` first and then constructs the object in
+// `storage`. `constructed` tells the free routine whether there is an object to destroy, so a
+// record whose object failed to build can go back to the host as it is.
 
 #include "kelm/wrapper/orvel_api.h"
 

@@ -3,9 +3,10 @@
 // The reference-page update runs inside registration, so each of its failures is tried with a
 // whole registration around it: the class must be registered and its boxes must work, and
 // the page must be left missing or exactly as it was, older than the plug-in file, so that the
-// next registration writes it. A runtime error in the last phase of instance creation, once
-// inlets, outlets and qelems exist, must give every one of them back; the asan preset's leak
-// check is the judge of that.
+// next registration writes it. A runtime error in instance creation must give back what was
+// made: from the constructor, nothing is destroyed; in the last phase, once inlets, outlets and
+// qelems exist, every one of them goes back (the asan preset's leak check is the judge of
+// that). Both run also in records that the host did not zero-fill.
 
 #include "doc_test_support.h"
 
@@ -14,9 +15,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qnw::kelm::testing {
 namespace {
@@ -144,6 +147,20 @@ TEST_F(RegistrationFaultTest, AFullDiskLeavesTheStalePage) {
 #endif
 }
 
+// Refuses every instance in its constructor, before the record holds an object. The prototype
+// that registration builds is not refused.
+struct constructor_refusing_probe : object<constructor_refusing_probe> {
+    static inline int destroyed = 0;
+    inlet<> left{this, "left"};
+    inlet<> right{this, "right"};
+    outlet<> out{this, "out"};
+    constructor_refusing_probe() {
+        if (host_handle())
+            throw std::runtime_error("refused while built");
+    }
+    ~constructor_refusing_probe() override { ++destroyed; }
+};
+
 // Refuses the mode 1 in its setter, which runs in the last phase of instance creation, after
 // the proxy inlet, the outlets and the attributes' qelems exist.
 enum class probe_mode : std::int32_t { accepted, refused };
@@ -165,27 +182,70 @@ struct late_refusing_probe : object<late_refusing_probe> {
     ~late_refusing_probe() override { ++destroyed; }
 };
 
-TEST(InstanceFaultTest, ARuntimeErrorFromAnAttributeArgumentGivesEverythingBack) {
-    orvel_host::start();
-    orvel_host::reset();
-    ::testing::internal::CaptureStderr(); // no plug-in file to find a reference page for
-    wrap_as_orvel_external<late_refusing_probe>("probe", "tests/faults/zor.faultprobe.late.cpp", nullptr);
-    ::testing::internal::GetCapturedStderr();
-    late_refusing_probe::destroyed = 0; // the prototype is gone
+// The host promises a record of the class's size, not a zero-filled one: every case runs with
+// the stand-in's zeros and with records filled past their header with a byte that is no zero.
+const std::vector<std::optional<std::uint8_t>> record_fills = {std::nullopt, 0x01, 0xA5, 0xFF};
 
-    EXPECT_EQ(orvel_host::new_box("zor.faultprobe.late", orvel_host::parse_atoms("@mode 1")), nullptr);
-    EXPECT_EQ(late_refusing_probe::destroyed, 1);
-    EXPECT_TRUE(orvel_host::boxes().empty());
-    EXPECT_EQ(orvel_host::pending_qelems(), 0u);
-    const auto lines = orvel_host::console_lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "mode 1 refused");
+class InstanceFaultTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orvel_host::start(); }
+    void TearDown() override { orvel_host::reset(); }
 
-    orvel::t_object* box = orvel_host::new_box("zor.faultprobe.late", orvel_host::parse_atoms("@mode 0"));
-    ASSERT_NE(box, nullptr) << "an accepted value makes a box";
-    EXPECT_EQ(orvel_host::inlet_count(box), 2);
-    EXPECT_EQ(orvel_host::outlet_count(box), 2);
-    orvel_host::reset();
+    template <class T>
+    static void registerProbe(const char* source_path) {
+        ::testing::internal::CaptureStderr(); // no plug-in file to find a reference page for
+        wrap_as_orvel_external<T>("probe", source_path, nullptr);
+        ::testing::internal::GetCapturedStderr();
+        T::destroyed = 0; // the prototype is gone
+    }
+
+    // Runs the case once per fill, each time in an empty patch.
+    template <class Case>
+    static void forEachFill(Case&& run_case) {
+        for (const auto& fill : record_fills) {
+            SCOPED_TRACE(fill ? "records filled with " + std::to_string(*fill) : "zero-filled records");
+            orvel_host::reset();
+            orvel_host::fill_new_records(fill);
+            run_case();
+        }
+    }
+
+    static void expectOnlyError(const std::string& text) {
+        const auto lines = orvel_host::console_lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].owner, nullptr);
+        EXPECT_EQ(lines[0].text, text);
+    }
+};
+
+TEST_F(InstanceFaultTest, ARuntimeErrorFromTheConstructorDestroysNothing) {
+    registerProbe<constructor_refusing_probe>("tests/faults/zor.faultprobe.early.cpp");
+    forEachFill([] {
+        EXPECT_EQ(orvel_host::new_box("zor.faultprobe.early"), nullptr);
+        EXPECT_EQ(constructor_refusing_probe::destroyed, 0) << "an object never built is never destroyed";
+        EXPECT_TRUE(orvel_host::boxes().empty());
+        EXPECT_EQ(orvel_host::pending_qelems(), 0u);
+        expectOnlyError("refused while built");
+    });
+}
+
+TEST_F(InstanceFaultTest, ARuntimeErrorFromAnAttributeArgumentGivesEverythingBack) {
+    registerProbe<late_refusing_probe>("tests/faults/zor.faultprobe.late.cpp");
+    forEachFill([] {
+        late_refusing_probe::destroyed = 0;
+        EXPECT_EQ(orvel_host::new_box("zor.faultprobe.late", orvel_host::parse_atoms("@mode 1")), nullptr);
+        EXPECT_EQ(late_refusing_probe::destroyed, 1);
+        EXPECT_TRUE(orvel_host::boxes().empty());
+        EXPECT_EQ(orvel_host::pending_qelems(), 0u);
+        expectOnlyError("mode 1 refused");
+
+        orvel::t_object* box = orvel_host::new_box("zor.faultprobe.late", orvel_host::parse_atoms("@mode 0"));
+        ASSERT_NE(box, nullptr) << "an accepted value makes a box";
+        EXPECT_EQ(orvel_host::inlet_count(box), 2);
+        EXPECT_EQ(orvel_host::outlet_count(box), 2);
+        orvel_host::free_box(box);
+        EXPECT_EQ(late_refusing_probe::destroyed, 2) << "a box that was made is destroyed when freed";
+    });
 }
 
 } // namespace

@@ -35,7 +35,8 @@ ORVEL_HOST_API void stop();
 
 // Back to an empty patch: frees every box (newest first, through its class's free routine),
 // then forgets connections, outlet and console observers, pending qelems, named dictionaries,
-// symbol bindings made with bind(), search folders and path faults, and the console lines.
+// symbol bindings made with bind(), search folders and path faults, the fill pattern of
+// new records, and the console lines.
 // Loaded plug-ins and registered classes stay: a plug-in registers once per process.
 ORVEL_HOST_API void reset();
 

@@ -10,6 +10,7 @@
 #include "orvel_host/types.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,12 @@ ORVEL_HOST_API bool is_box(const void* x);
 
 // The live instance records, oldest first.
 ORVEL_HOST_API std::vector<t_object*> boxes();
+
+// A test switch: while a pattern is set, object_alloc fills every new record past its header
+// with that byte instead of zeros. The host promises a record of the class's size and nothing
+// about its contents, so a class that reads its record before writing it shows up. Nothing
+// (std::nullopt, and reset()) goes back to zeros.
+ORVEL_HOST_API void fill_new_records(std::optional<std::uint8_t> pattern);
 
 // ---- Connections and messages ----------------------------------------------------------------
 
