@@ -129,11 +129,17 @@ protected:
     fs::path folder;
 };
 
+// Why the tests that read their output with midicsv cannot run here; empty when they can.
 #if defined(_WIN32)
-#define SKIP_WITHOUT_MIDICSV() GTEST_SKIP() << "midicsv runs on the build machine only"
+constexpr const char* midicsv_missing = "midicsv runs on the build machine only";
 #else
-#define SKIP_WITHOUT_MIDICSV() (void)0
+constexpr const char* midicsv_missing = MIDICSV_MISSING;
 #endif
+#define SKIP_WITHOUT_MIDICSV()                                                                                         \
+    do {                                                                                                               \
+        if (*midicsv_missing)                                                                                          \
+            GTEST_SKIP() << midicsv_missing;                                                                           \
+    } while (false)
 
 // A chord struck one note at a time, then released from the top: 60, 67, 64 in, 67, 64, 60 out.
 const std::vector<key> chord{{0, 60, 100}, {10, 67, 90}, {20, 64, 80}, {30, 67, 0}, {40, 64, 0}, {50, 60, 0}};
