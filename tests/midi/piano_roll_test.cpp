@@ -374,7 +374,8 @@ TEST(PianoRoll, AFileOfManyNotesGivesADrawingOfItsResolution) {
 #else
 
 TEST(PianoRoll, IsReadBackByAnXmlParser) {
-    GTEST_SKIP() << "libxml2 not found: install Debian's package libxml2-dev to read the drawing back";
+    GTEST_SKIP() << "no XML parser: libxml2 was not found (Debian's package libxml2-dev), or this is a Windows "
+                    "build, which has none";
 }
 
 #endif
