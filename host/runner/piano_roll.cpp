@@ -228,18 +228,19 @@ private:
                      svg_escaped(text) + "</text>\n";
             x += swatch_width + 6 + width;
         };
-        const auto swatch = [](const char* colour, const char* opacity, int left = 0, int width = swatch_width) {
+        const auto swatch = [](const char* colour, const std::string& opacity, int left = 0,
+                               int width = swatch_width) {
             return "<rect x=\"" + px(left) + "\" width=\"" + px(width) + "\" height=\"" + px(swatch_height) +
                    "\" fill=\"" + colour + "\" fill-opacity=\"" + opacity + "\"/>";
         };
         const std::bitset<midi_channels> channels = notes_[0].channels | notes_[1].channels;
-        const char* first_colour = channel_colours[0];
-        for (std::size_t channel = midi_channels; channel-- > 0;)
-            if (channels[channel])
-                first_colour = channel_colours[channel];
+        const char* first_colour = nullptr; // of the first channel shown, for the swatches after
         for (std::size_t channel = 0; channel < midi_channels; ++channel)
-            if (channels[channel])
+            if (channels[channel]) {
+                first_colour = first_colour ? first_colour : channel_colours[channel];
                 entry(swatch(channel_colours[channel], "1"), "channel " + std::to_string(channel + 1));
+            }
+        first_colour = first_colour ? first_colour : channel_colours[0];
         if (channels.none())
             entry("", "no notes in these bars");
         std::string bands;
@@ -248,7 +249,7 @@ private:
         entry(bands, "paler: softer (velocity)");
         x = roll_left;
         baseline += legend_line;
-        entry(swatch(first_colour, "0.3"),
+        entry(swatch(first_colour, px(faint_opacity)),
               "faint, in the output: the input's notes, so what the line dropped or moved is left uncovered");
         x = roll_left;
         baseline += legend_line;
