@@ -296,8 +296,8 @@ bool render_file(const render_options& options, std::ostream& diagnostics) {
         pending_file midi_file(options.output, reinterpret_cast<const char*>(bytes.data()), bytes.size());
         std::optional<pending_file> svg_file;
         if (options.svg) {
-            const std::string svg = piano_roll_svg({"input: " + options.input_name, &input},
-                                                   {"output: " + options.box.text, &output});
+            const std::string svg = piano_roll_svg({options.input_name, options.box.text, input, output},
+                                                   options.piano_roll);
             svg_file.emplace(*options.svg, svg.data(), svg.size());
         }
         midi_file.commit();

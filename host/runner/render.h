@@ -22,6 +22,7 @@
 // the channel's first note event, even when its notes were spread over several tracks.
 
 #include "midi/smf.h"
+#include "piano_roll.h"
 
 #include "orvel_host/types.h"
 
@@ -71,6 +72,7 @@ struct render_options {
     box_text box;
     std::vector<int> channels; // from 0
     std::optional<std::string> svg;
+    piano_roll_options piano_roll; // the bars the piano roll draws
 };
 
 // The whole command: reads the input, renders it, then writes the output file and the piano
