@@ -8,8 +8,9 @@
 // are searched first, in their order, then the build's package externals folder. Without a
 // script the runner reads standard input, unless --describe is all it was asked for. `render`
 // must be the first argument; its --channel counts channels as musicians do, from 1 to 16, and
-// may be given more than once.
+// may be given more than once. The input, -o and --svg must be three different files.
 
+#include "output_file.h"
 #include "program.h"
 #include "render.h"
 
@@ -70,6 +71,8 @@ int render_main(int argc, char** argv) {
             if (i + 1 == argc)
                 return usage_error(arg + " needs a value");
             const std::string value = argv[++i];
+            if (value.empty() && (arg == "-o" || arg == "--svg"))
+                return usage_error(arg + " needs a file name");
             if (arg == "--path") {
                 options.search_folders.push_back(value);
             } else if (arg == "--channel") {
@@ -104,6 +107,13 @@ int render_main(int argc, char** argv) {
     open_unless_folder(file, *input, std::ios::binary);
     if (!file.is_open())
         return usage_error("cannot read MIDI file " + *input);
+    // Checked before anything is written: one file written over another would be lost.
+    if (orvel_runner::same_file(*input, *output))
+        return usage_error("-o " + *output + " is the same file as the input " + *input);
+    if (render.svg && orvel_runner::same_file(*input, *render.svg))
+        return usage_error("--svg " + *render.svg + " is the same file as the input " + *input);
+    if (render.svg && orvel_runner::same_file(*output, *render.svg))
+        return usage_error("--svg " + *render.svg + " is the same file as -o " + *output);
 
     render.input_name = *input;
     render.input = &file;

@@ -2,6 +2,7 @@
 
 #include "midi/smf_reader.h"
 #include "midi/smf_writer.h"
+#include "output_file.h"
 #include "piano_roll.h"
 
 #include "orvel_host/console.h"
@@ -11,11 +12,8 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <utility>
 
 namespace orvel_runner {
@@ -244,39 +242,6 @@ std::vector<std::uint8_t> read_all(const render_options& options) {
     return bytes;
 }
 
-// A file written beside its final name and renamed into place by commit(); removed unless it
-// was committed, so a failure leaves no half-written file behind.
-class pending_file {
-public:
-    pending_file(std::string name, const char* data, std::size_t size)
-        : name_(std::move(name)), temporary_(name_ + ".partial-" + std::to_string(std::random_device{}())) {
-        std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
-        out.write(data, static_cast<std::streamsize>(size));
-        out.close();
-        if (!out)
-            fail("cannot write it");
-    }
-    ~pending_file() {
-        std::error_code ignored;
-        std::filesystem::remove(temporary_, ignored);
-    }
-    pending_file(const pending_file&) = delete;
-    pending_file& operator=(const pending_file&) = delete;
-
-    void commit() {
-        std::error_code ec;
-        std::filesystem::rename(temporary_, name_, ec);
-        if (ec)
-            fail("cannot write it: " + ec.message());
-    }
-
-private:
-    [[noreturn]] void fail(const std::string& why) const { throw render_error(name_ + ": " + why); }
-
-    std::string name_;
-    std::filesystem::path temporary_;
-};
-
 } // namespace
 
 bool render_file(const render_options& options, std::ostream& diagnostics) {
@@ -293,21 +258,16 @@ bool render_file(const render_options& options, std::ostream& diagnostics) {
         } catch (const midi::smf_write_error& e) {
             throw render_error(options.output + ": " + e.what());
         }
-        pending_file midi_file(options.output, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        std::optional<pending_file> svg_file;
-        if (options.svg) {
-            const std::string svg = piano_roll_svg({options.input_name, options.box.text, input, output},
-                                                   options.piano_roll);
-            svg_file.emplace(*options.svg, svg.data(), svg.size());
-        }
-        midi_file.commit();
-        if (svg_file)
-            svg_file->commit();
+        std::vector<output_file> files{{options.output, std::string(bytes.begin(), bytes.end())}};
+        if (options.svg)
+            files.push_back({*options.svg, piano_roll_svg({options.input_name, options.box.text, input, output},
+                                                          options.piano_roll)});
+        write_whole(files);
         return true;
     } catch (const midi::smf_error& e) {
         diagnostics << "orvel-host: " << options.input_name << ": offset " << e.offset() << ": " << e.what()
                     << std::endl;
-    } catch (const std::exception& e) { // a render_error, or the reading ran out of memory
+    } catch (const std::exception& e) { // a render_error, an output_error, or out of memory
         diagnostics << "orvel-host: " << e.what() << std::endl;
     }
     return false;

@@ -76,11 +76,12 @@ struct render_options {
 };
 
 // The whole command: reads the input, renders it, then writes the output file and the piano
-// roll, each to a temporary file beside it that is renamed into place once complete, so that no
-// file is ever left half written. Returns whether all of it worked; what did not is on
-// `diagnostics` as "orvel-host: FILE: ..." (for a malformed input "orvel-host: FILE: offset N:
-// ..."). Nothing is written unless the input was read and rendered. A channel that fell silent
-// is a warning on `diagnostics`; the file is written all the same.
+// roll whole or not at all (output_file.h), so that no file is ever left half written. Returns
+// whether all of it worked; what did not is on `diagnostics` as "orvel-host: FILE: ..." (for a
+// malformed input "orvel-host: FILE: offset N: ...", for a file that cannot be written
+// "orvel-host: FILE: cannot write it: REASON"). Nothing is written unless the input was read and
+// rendered. A channel that fell silent is a warning on `diagnostics`; the file is written all
+// the same. The caller makes sure that the input, the output and the piano roll are three files.
 bool render_file(const render_options& options, std::ostream& diagnostics);
 
 } // namespace orvel_runner

@@ -484,8 +484,7 @@ TEST_F(RenderCommand, AnOutputThatCannotBeWrittenIsAnError) {
     fs::create_directory(folder / "out.mid"); // a folder where the file should go
     std::string diagnostics;
     EXPECT_FALSE(run(join({header(0, 1), track(key_events(chord))}), "zor.solokey", diagnostics));
-    EXPECT_EQ(diagnostics.rfind("orvel-host: " + (folder / "out.mid").string() + ": cannot write it", 0), 0u)
-        << diagnostics;
+    EXPECT_EQ(diagnostics, "orvel-host: " + (folder / "out.mid").string() + ": cannot write it: Is a directory\n");
     EXPECT_EQ(files(), std::vector<std::string>{"out.mid"});
     EXPECT_TRUE(fs::is_empty(folder / "out.mid"));
 }
