@@ -11,6 +11,7 @@
 #include "upstream_box.h"
 
 #include "orvel_host/host.h"
+#include "standard_output.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,6 +113,8 @@ void BM_LoadPlugin(benchmark::State& state) {
                           ("zor-bench-load-" + std::to_string(::getpid()) + "-" + std::to_string(run++));
     fs::remove_all(root);
     int copy = 0;
+    // The notice of each page written would land among the benchmark's lines.
+    const orvel_runner::standard_output_redirect notices{orvel_runner::standard_output_redirect::destination::nowhere};
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path package = root / std::to_string(copy++);

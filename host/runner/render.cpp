@@ -4,6 +4,7 @@
 #include "midi/smf_writer.h"
 #include "output_file.h"
 #include "piano_roll.h"
+#include "standard_output.h"
 
 #include "orvel_host/console.h"
 #include "orvel_host/patch.h"
@@ -247,7 +248,12 @@ std::vector<std::uint8_t> read_all(const render_options& options) {
 bool render_file(const render_options& options, std::ostream& diagnostics) {
     try {
         const smf_file input = midi::read_smf(read_all(options));
-        const render_result rendered = render_channels(input, options.box, options.channels);
+        // What the plug-ins print while they play stays out of an output written to standard
+        // output.
+        const render_result rendered = [&] {
+            const standard_output_redirect plugins_print{standard_output_redirect::destination::standard_error};
+            return render_channels(input, options.box, options.channels);
+        }();
         const smf_file& output = rendered.file;
         for (const int channel : rendered.silent_channels)
             diagnostics << "orvel-host: warning: channel " << channel + 1 << " is silent: box \"" << options.box.text
