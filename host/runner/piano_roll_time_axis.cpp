@@ -25,7 +25,10 @@ std::uint64_t stride_for(double bars) {
 // Calls fn for each bar of [from, to] whose number is 1 more than a multiple of stride.
 template <class Fn>
 void for_each_counted(std::uint64_t from, std::uint64_t to, std::uint64_t stride, Fn&& fn) {
-    for (std::uint64_t bar = from + (stride - (from - 1) % stride) % stride; bar <= to; bar += stride) {
+    const std::uint64_t to_first = (stride - (from - 1) % stride) % stride;
+    if (to_first > to - from) // none, perhaps for want of a bar number that large
+        return;
+    for (std::uint64_t bar = from + to_first;; bar += stride) {
         fn(bar);
         if (to - bar < stride)
             break;

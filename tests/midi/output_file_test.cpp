@@ -4,6 +4,7 @@
 
 #include "smf_bytes.h"
 
+#include "command_line.h"
 #include "output_file.h"
 
 #include <gtest/gtest.h>
@@ -289,9 +290,8 @@ TEST_F(OrvelHostRun, AnEmptyFileNameIsAUsageError) {
         const int status = wait_for(pid);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
-        EXPECT_EQ(read(folder / "errors.txt"), "orvel-host: " + std::string(c.reason) +
-                                                   "\nusage: orvel-host render [--path DIR]... IN.mid -o OUT.mid "
-                                                   "[--box TEXT] [--channel N]... [--svg FILE]\n");
+        EXPECT_EQ(read(folder / "errors.txt"), "orvel-host: " + std::string(c.reason) + '\n' +
+                                                   orvel_runner::usage_line(orvel_runner::command_form::render) + '\n');
         EXPECT_EQ(entries(), (std::vector<std::string>{"errors.txt", "in.mid"}));
     }
 #endif

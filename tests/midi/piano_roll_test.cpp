@@ -13,6 +13,8 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -186,6 +188,16 @@ TEST(MarkTime, ManyBarsThinOutAndTimeSignaturesStillShow) {
         const orvel_runner::bar_label& before = marks.labels[n - 1];
         EXPECT_GT(marks.labels[n].x, before.x + before.text.size() * orvel_runner::label_character_width)
             << before.text << " crowds " << marks.labels[n].text;
+    }
+}
+
+TEST(MarkTime, TheLastBarNumbersStillEnd) {
+    const bar_grid grid(smf_file{0, 96, {smf_track{{}, 1536}}});
+    constexpr std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
+    for (const orvel_runner::bar_range range : {orvel_runner::bar_range{last, last}, {last - 3, last}}) {
+        const orvel_runner::time_marks marks = orvel_runner::mark_time(grid, range, 1200);
+        ASSERT_FALSE(marks.labels.empty());
+        EXPECT_EQ(marks.labels.front().text, std::to_string(range.first) + " 4/4");
     }
 }
 

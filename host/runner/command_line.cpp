@@ -1,0 +1,319 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace orvel_runner {
+
+namespace {
+
+enum form_set : unsigned { play_only = 1U << 0, render_only = 1U << 1, both_forms = play_only | render_only };
+
+unsigned bit_of(command_form form) {
+    return form == command_form::play ? play_only : render_only;
+}
+
+enum class kind {
+    option,  // a name and the value after it
+    request, // a name alone, answered instead of running: it stays out of the usage line
+    operand, // a word that is not an option; `name` says what it is, `value` how usage shows it
+};
+
+enum class occurs { at_most_once, required, repeats };
+
+// Checks a value and stores it; throws std::invalid_argument with the reason.
+using store_value = void (*)(command_line& line, const std::string& name, const std::string& value);
+
+struct argument {
+    kind type;
+    const char* name;
+    const char* value;
+    unsigned forms;
+    occurs how;
+    const char* help;
+    store_value store;
+    const char* default_value = nullptr; // stored when the argument is not given
+    const char* needs = nullptr;         // an option that must be given with it
+};
+
+// Digits only, 1 or more, as an unsigned 64-bit number.
+std::optional<std::uint64_t> positive_number(const std::string& text) {
+    std::uint64_t number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (text.empty() || error != std::errc() || stop != end || number == 0)
+        return std::nullopt;
+    return number;
+}
+
+std::string file_name(const std::string& name, const std::string& value) {
+    if (value.empty())
+        throw std::invalid_argument(name + " needs a file name");
+    return value;
+}
+
+int channel_from_zero(const std::string& name, const std::string& value) {
+    const std::optional<std::uint64_t> channel = positive_number(value);
+    if (!channel || *channel > 16)
+        throw std::invalid_argument(name + " takes 1 to 16, got \"" + value + '"');
+    return static_cast<int>(*channel) - 1;
+}
+
+std::uint64_t bar_number(const std::string& name, const std::string& value) {
+    const std::optional<std::uint64_t> bar = positive_number(value);
+    if (!bar)
+        throw std::invalid_argument(name + " takes a bar number, 1 or more, got \"" + value + '"');
+    return *bar;
+}
+
+// Every argument, in the order the usage lines show them.
+const argument arguments[] = {
+    {kind::option, "--path", "DIR", both_forms, occurs::repeats, "search DIR for plug-ins before the build's folder",
+     [](command_line& line, const std::string&, const std::string& value) { line.search_folders.push_back(value); }},
+    {kind::option, "--describe", "CLASS", play_only, occurs::at_most_once,
+     "print the methods and attributes CLASS registers",
+     [](command_line& line, const std::string&, const std::string& value) { line.describe_class = value; }},
+    {kind::operand, "script", "SCRIPT | -", play_only, occurs::at_most_once,
+     "the script to play; - or none (without --describe) reads standard input",
+     [](command_line& line, const std::string&, const std::string& value) { line.script = value; }},
+    {kind::operand, "MIDI file", "IN.mid", render_only, occurs::required, "the Standard MIDI File to render",
+     [](command_line& line, const std::string&, const std::string& value) { line.render.input_name = value; }},
+    {kind::option, "-o", "OUT.mid", render_only, occurs::required, "write the rendered file to OUT.mid",
+     [](command_line& line, const std::string& name, const std::string& value) {
+         line.render.output = file_name(name, value);
+     }},
+    {kind::option, "--box", "TEXT", render_only, occurs::at_most_once,
+     "the box each channel plays through: a class and its arguments",
+     [](command_line& line, const std::string&, const std::string& value) { line.render.box = read_box_text(value); },
+     "zor.solokey"},
+    {kind::option, "--channel", "N", render_only, occurs::repeats,
+     "render channel N, 1 to 16; without it, every channel with notes",
+     [](command_line& line, const std::string& name, const std::string& value) {
+         line.render.channels.push_back(channel_from_zero(name, value));
+     }},
+    {kind::option, "--svg", "FILE", render_only, occurs::at_most_once, "draw a piano roll of the render to FILE",
+     [](command_line& line, const std::string& name, const std::string& value) {
+         line.render.svg = file_name(name, value);
+     }},
+    {kind::option, "--from", "BAR", render_only, occurs::at_most_once,
+     "the piano roll starts with bar BAR (bars count from 1)",
+     [](command_line& line, const std::string& name, const std::string& value) {
+         line.render.piano_roll.first_bar = bar_number(name, value);
+     },
+     nullptr, "--svg"},
+    {kind::option, "--to", "BAR", render_only, occurs::at_most_once, "the piano roll ends with bar BAR",
+     [](command_line& line, const std::string& name, const std::string& value) {
+         line.render.piano_roll.last_bar = bar_number(name, value);
+     },
+     nullptr, "--svg"},
+    {kind::request, "--help", "", both_forms, occurs::repeats, "print this help and exit",
+     [](command_line& line, const std::string&, const std::string&) { line.request = command_request::help; }},
+    {kind::request, "--version", "", both_forms, occurs::repeats, "print the version and exit",
+     [](command_line& line, const std::string&, const std::string&) {
+         if (line.request == command_request::run) // --help wins, whichever comes first
+             line.request = command_request::version;
+     }},
+};
+
+constexpr std::size_t argument_count = std::size(arguments);
+
+struct form_text {
+    const char* subcommand; // empty for the form without one
+    const char* summary;
+};
+
+const form_text forms[] = {
+    {"", "Plays a script against plug-ins loaded into the stand-in host, or describes a class.\n"
+         "To render a MIDI file instead: orvel-host render --help"},
+    {"render", "Renders a MIDI file to its monophonic line: each channel's notes go through a box of\n"
+               "their own, and what the box sends replaces them."},
+};
+
+const form_text& text_of(command_form form) {
+    return forms[form == command_form::play ? 0 : 1];
+}
+
+bool is_option(const std::string& word) {
+    return word.size() > 1 && word[0] == '-';
+}
+
+const argument* option_named(const std::string& name) {
+    for (const argument& a : arguments)
+        if (a.type != kind::operand && name == a.name)
+            return &a;
+    return nullptr;
+}
+
+std::size_t index_of(const argument& a) {
+    return static_cast<std::size_t>(&a - std::begin(arguments));
+}
+
+const argument& operand_of(command_form form) {
+    return *std::find_if(std::begin(arguments), std::end(arguments),
+                         [&](const argument& a) { return a.type == kind::operand && (a.forms & bit_of(form)); });
+}
+
+// Where the subcommand stands, if there is one: the first word that is neither an option nor the
+// value of one. An unknown option is taken to have no value: reading the arguments stops there.
+std::optional<std::size_t> subcommand_index(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (is_option(args[i])) {
+            const argument* a = option_named(args[i]);
+            if (a && a->type == kind::option)
+                ++i;
+        } else {
+            if (args[i] == text_of(command_form::render).subcommand)
+                return i;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string usage_of(const argument& a) {
+    const std::string core = a.type == kind::operand ? a.value : std::string(a.name) + ' ' + a.value;
+    switch (a.how) {
+    case occurs::required:
+        return core;
+    case occurs::repeats:
+        return '[' + core + "]...";
+    case occurs::at_most_once:
+        break;
+    }
+    return '[' + core + ']';
+}
+
+std::string left_column_of(const argument& a) {
+    if (a.type == kind::operand)
+        return a.value;
+    if (a.type == kind::request)
+        return a.name;
+    return std::string(a.name) + ' ' + a.value;
+}
+
+// What the arguments given still lack, once all of them are read.
+void check_complete(const command_line& line, const bool (&given)[argument_count]) {
+    const std::string subcommand = text_of(line.form).subcommand;
+    for (std::size_t k = 0; k < argument_count; ++k) {
+        const argument& a = arguments[k];
+        if (!(a.forms & bit_of(line.form)))
+            continue;
+        if (a.how == occurs::required && !given[k])
+            throw usage_error(subcommand + " needs " +
+                                  (a.type == kind::operand ? std::string("a ") + a.name : usage_of(a)),
+                              line.form);
+        if (a.needs && given[k] && !given[index_of(*option_named(a.needs))])
+            throw usage_error(std::string(a.name) + " needs " + a.needs, line.form);
+    }
+    const piano_roll_options& bars = line.render.piano_roll;
+    if (bars.first_bar && bars.last_bar && *bars.first_bar > *bars.last_bar)
+        throw usage_error("--from " + std::to_string(*bars.first_bar) + " comes after --to " +
+                              std::to_string(*bars.last_bar),
+                          line.form);
+}
+
+} // namespace
+
+command_line read_command_line(const std::vector<std::string>& args) {
+    command_line line;
+    const std::optional<std::size_t> subcommand = subcommand_index(args);
+    if (subcommand)
+        line.form = command_form::render;
+    const unsigned form = bit_of(line.form);
+
+    bool given[argument_count] = {};
+    const auto take = [&](const argument& a, const std::string& value) {
+        const std::size_t k = index_of(a);
+        if (given[k] && a.how != occurs::repeats)
+            throw usage_error(a.type == kind::operand ? std::string("more than one ") + a.name
+                                                      : std::string(a.name) + " is given twice",
+                              line.form);
+        given[k] = true;
+        try {
+            a.store(line, a.name, value);
+        } catch (const std::invalid_argument& e) {
+            throw usage_error(e.what(), line.form);
+        }
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i == subcommand)
+            continue;
+        const std::string& word = args[i];
+        if (!is_option(word)) {
+            take(operand_of(line.form), word);
+            continue;
+        }
+        const argument* a = option_named(word);
+        if (!a)
+            throw usage_error("unknown option " + word, line.form);
+        if (!(a->forms & form))
+            throw usage_error(line.form == command_form::render ? word + " does not go with render"
+                                                                : word + " goes with render only",
+                              line.form);
+        if (a->type == kind::request) {
+            take(*a, {});
+            continue;
+        }
+        if (i + 1 == args.size())
+            throw usage_error(word + " needs a value", line.form);
+        take(*a, args[++i]);
+    }
+
+    if (line.request != command_request::run)
+        return line;
+    check_complete(line, given);
+    for (std::size_t k = 0; k < argument_count; ++k)
+        if (arguments[k].default_value && !given[k] && (arguments[k].forms & form))
+            arguments[k].store(line, arguments[k].name, arguments[k].default_value);
+    if (line.form == command_form::play && !line.script && !line.describe_class)
+        line.script = "-";
+    return line;
+}
+
+std::string usage_line(command_form form) {
+    std::string line = "usage: orvel-host";
+    if (*text_of(form).subcommand)
+        line += std::string(" ") + text_of(form).subcommand;
+    for (const argument& a : arguments)
+        if ((a.forms & bit_of(form)) && a.type != kind::request)
+            line += ' ' + usage_of(a);
+    return line;
+}
+
+std::string help_text(command_form form) {
+    std::size_t width = 0;
+    for (const argument& a : arguments)
+        if (a.forms & bit_of(form))
+            width = std::max(width, left_column_of(a).size());
+
+    // The operand first, then the options in the order of the usage line.
+    std::vector<const argument*> listed;
+    for (const argument& a : arguments)
+        if (a.forms & bit_of(form))
+            listed.insert(a.type == kind::operand ? listed.begin() : listed.end(), &a);
+
+    std::string text = usage_line(form) + "\n\n" + text_of(form).summary + "\n\n";
+    for (const argument* listed_argument : listed) {
+        const argument& a = *listed_argument;
+        const std::string left = left_column_of(a);
+        text += "  " + left + std::string(width - left.size() + 2, ' ') + a.help;
+        if (a.type == kind::option && a.how == occurs::repeats)
+            text += " (may be repeated)";
+        if (a.default_value)
+            text += std::string(" (default: ") + a.default_value + ')';
+        text += '\n';
+    }
+    return text;
+}
+
+std::string version_text() {
+    return "orvel-host " ORVEL_RUNNER_VERSION "\n";
+}
+
+} // namespace orvel_runner
