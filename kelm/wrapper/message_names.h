@@ -1,7 +1,8 @@
 #pragma once
 
-// The host messages the dispatchers are named after: one empty type per name, used as the
-// second template argument of a dispatcher.
+// The host messages the framework recognises: one empty type per name. A dispatcher takes one
+// as its second template argument and finds its message under that name; the table of host
+// methods takes its names from them, so each text is written once.
 
 namespace qnw::kelm {
 
@@ -30,6 +31,8 @@ KELM_MESSAGE_NAME(mousedown, "mousedown")
 KELM_MESSAGE_NAME(mouseup, "mouseup")
 KELM_MESSAGE_NAME(mousedragdelta, "mousedragdelta")
 KELM_MESSAGE_NAME(mousedoubleclick, "mousedoubleclick")
+KELM_MESSAGE_NAME(dspsetup, "dspsetup")
+KELM_MESSAGE_NAME(orvelclass_setup, "orvelclass_setup")
 
 #undef KELM_MESSAGE_NAME
 

@@ -15,7 +15,7 @@
 #include "kelm/wrapper/assist.h"
 #include "kelm/wrapper/attribute_access.h"
 #include "kelm/wrapper/class_name.h"
-#include "kelm/wrapper/dispatch.h"
+#include "kelm/wrapper/host_methods.h"
 #include "kelm/wrapper/instance.h"
 
 #include <cstring>
@@ -32,60 +32,8 @@
 
 namespace qnw::kelm {
 
-template <class Routine>
-orvel::method as_method(Routine routine) noexcept {
-    return reinterpret_cast<orvel::method>(routine);
-}
-
-template <class T>
-void bind_message(orvel::t_class* c, const std::string& key, const message_base& message) {
-    const auto bind = [c, &key](orvel::method dispatcher, short type_code) {
-        orvel::class_addmethod(c, dispatcher, key.c_str(), static_cast<int>(type_code), 0);
-    };
-    if (key == "bang")
-        bind(as_method(&wrapper_method_zero<T, wrapper_message_name_bang>), 0);
-    else if (key == "dblclick")
-        bind(as_method(&wrapper_method_zero<T, wrapper_message_name_dblclick>), 9);
-    else if (key == "okclose")
-        bind(as_method(&wrapper_method_zero<T, wrapper_message_name_okclose>), 9);
-    else if (key == "edclose")
-        bind(as_method(&wrapper_method_zero<T, wrapper_message_name_edclose>), 9);
-    else if (key == "loadbang")
-        bind(as_method(&wrapper_method_zero<T, wrapper_message_name_loadbang>), 9);
-    else if (key == "anything")
-        bind(as_method(&wrapper_method_anything<T, wrapper_message_name_anything>), 8);
-    else if (key == "int")
-        bind(as_method(&wrapper_method_int<T, wrapper_message_name_int>), 1);
-    else if (key == "float")
-        bind(as_method(&wrapper_method_float<T, wrapper_message_name_float>), 2);
-    else if (key == "dictionary")
-        bind(as_method(&wrapper_method_dictionary<T, wrapper_message_name_dictionary>), 3);
-    else if (key == "appendtodictionary")
-        bind(as_method(&wrapper_method_ptr<T, wrapper_message_name_appendtodictionary>), 9);
-    else if (key == "notify")
-        bind(as_method(&wrapper_method_self_sym_sym_ptr_ptr___err<T, wrapper_message_name_notify>), 9);
-    else if (key == "patchlineupdate")
-        bind(as_method(&wrapper_method_self_ptr_long_ptr_long_ptr_long<T, wrapper_message_name_patchlineupdate>), 9);
-    else if (key == "fileusage")
-        bind(as_method(&wrapper_method_ptr<T, wrapper_message_name_fileusage>), 9);
-    else if (key == "paint")
-        bind(as_method(&wrapper_method_self_ptr<T, wrapper_message_name_paint>), 9);
-    else if (key == "mouseenter")
-        bind(as_method(&wrapper_method_self_ptr_pt_long<T, wrapper_message_name_mouseenter>), 9);
-    else if (key == "mouseleave")
-        bind(as_method(&wrapper_method_self_ptr_pt_long<T, wrapper_message_name_mouseleave>), 9);
-    else if (key == "mousedown")
-        bind(as_method(&wrapper_method_self_ptr_pt_long<T, wrapper_message_name_mousedown>), 9);
-    else if (key == "mouseup")
-        bind(as_method(&wrapper_method_self_ptr<T, wrapper_message_name_mouseup>), 9);
-    else if (key == "mousedragdelta")
-        bind(as_method(&wrapper_method_self_ptr_pt_long<T, wrapper_message_name_mousedragdelta>), 9);
-    else if (key == "mousedoubleclick")
-        bind(as_method(&wrapper_method_self_ptr_pt_long<T, wrapper_message_name_mousedoubleclick>), 9);
-    else if (key == "dspsetup" || key == "orvelclass_setup")
-        return; // the host calls these itself, at setup; never methods
-    else
-        bind(as_method(&wrapper_method_generic<T>), static_cast<short>(message.type));
+inline void add_method(orvel::t_class* c, orvel::method routine, const char* name, orvel::e_methodtype type_code) {
+    orvel::class_addmethod(c, routine, name, static_cast<int>(type_code), 0);
 }
 
 template <class T>
@@ -93,13 +41,16 @@ orvel::t_class* wrap_as_orvel_external_common(T& prototype, const char* type_nam
                                               void* /*host*/) {
     std::string class_name = class_name_from_path(source_path);
     orvel::t_class* c = orvel::class_new(class_name.c_str(), as_method(&wrapper_new<T>), as_method(&wrapper_free<T>),
-                                         static_cast<long>(sizeof(kelmwrap<T>)), nullptr, 8, 0);
+                                         static_cast<long>(sizeof(kelmwrap<T>)), nullptr, orvel::methodtype_gimme, 0);
 
     const auto& messages = prototype.messages;
     for (const auto& [key, message] : messages) {
-        bind_message<T>(c, key, *message);
-        if (key == "float" && messages.count("int") == 0)
-            orvel::class_addmethod(c, as_method(&wrapper_method_int<T, wrapper_message_name_float>), "int", 1, 0);
+        if (const host_method method = host_method_for<T>(key, *message); method.dispatcher)
+            add_method(c, method.dispatcher, key.c_str(), method.type_code);
+        // Integers reach a float message when the class has no integer message of its own.
+        if (key == wrapper_message_name_float::name && messages.count(wrapper_message_name_int::name) == 0)
+            add_method(c, as_method(&wrapper_method_int<T, wrapper_message_name_float>), wrapper_message_name_int::name,
+                       orvel::methodtype_long);
     }
 
     for (const auto& entry : prototype.attributes)
@@ -137,10 +88,10 @@ void wrap_as_orvel_external(const char* type_name, const char* source_path, void
     T& prototype = given_prototype ? *given_prototype : *built;
 
     orvel::t_class* c = wrap_as_orvel_external_common<T>(prototype, type_name, source_path, host);
-    orvel::class_addmethod(c, as_method(&wrapper_method_assist<T>), "assist", 9, 0);
+    add_method(c, as_method(&wrapper_method_assist<T>), "assist", orvel::methodtype_direct);
     orvel::class_register(orvel::CLASS_BOX, c);
     this_class<T> = c;
-    prototype.try_call("orvelclass_setup", atoms{atom{reinterpret_cast<orvel::t_object*>(c)}});
+    prototype.try_call(wrapper_message_name_orvelclass_setup::name, atoms{atom{reinterpret_cast<orvel::t_object*>(c)}});
 }
 
 } // namespace qnw::kelm

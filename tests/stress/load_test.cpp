@@ -31,19 +31,19 @@ constexpr orvel_host::thread here = orvel_host::thread::calling;
 // Behind a solokey's note outlet: every 50th note it receives it strikes a note in the solokey or
 // clears it, before the solokey's send returns. What it sends makes the solokey send again, so the
 // solokey is re-entered on the same thread while an outer send of its own is still running.
-class reflector : public object<reflector> {
+class reflector : public kelm::object<reflector> {
 public:
     static constexpr unsigned every = 50;
 
-    inlet<> notes{this, "notes from the solokey"};
-    message<> integer{this, "integer", "a note number", [this](const atoms& args) -> atoms {
+    kelm::inlet<> notes{this, "notes from the solokey"};
+    kelm::message<> integer{this, "integer", "a note number", [this](const kelm::atoms& args) -> kelm::atoms {
         const unsigned count = ++received;
         if (count % every != 0)
             return {};
         if ((count / every) % 3 == 0) {
             orvel_host::send(target, 0, "clear", {}, here);
         } else {
-            const std::int32_t note = 48 + (to_int32(args.front()) + 7) % 24;
+            const std::int32_t note = 48 + (kelm::to_int32(args.front()) + 7) % 24;
             orvel_host::send(target, 0, "list", {make_int(note), make_int(1 + count % 127)}, here);
         }
         return {};

@@ -22,12 +22,12 @@
 
 namespace zor {
 
+namespace kelm = qnw::kelm;
+
 inline const std::vector<std::string> legato_range{"None", "Overlap", "Orvel-NoVelocity"};
 inline const std::vector<std::string> priority_range{"Last Note", "Low Note", "High Note"};
 
-using namespace qnw::kelm;
-
-class solokey : public object<solokey> {
+class solokey : public kelm::object<solokey> {
 public:
     static constexpr const char* class_description =
         "MIDI monophonic controller. Emulates the monophonic keyboard controls of a classic monosynth.";
@@ -47,40 +47,40 @@ public:
     bool sounding = false;        // under store_mutex
     MidiNote last_played{-1, -1}; // under store_mutex
 
-    inlet<> note_inlet{this, "MIDI note, commands", ""};
-    inlet<> velocity_inlet{this, "MIDI velocity", ""};
-    outlet<> note_outlet{this, "MIDI note output", "", 1};
-    outlet<> velocity_outlet{this, "MIDI velocity output", "", 1};
+    kelm::inlet<> note_inlet{this, "MIDI note, commands", ""};
+    kelm::inlet<> velocity_inlet{this, "MIDI velocity", ""};
+    kelm::outlet<> note_outlet{this, "MIDI note output", "", 1};
+    kelm::outlet<> velocity_outlet{this, "MIDI velocity output", "", 1};
 
-    attribute<legato, threadsafe::no> legatomode{
-        this, "legatomode", legato::none, title{"Legato Mode"},
-        description{"Determines how notes are overlapped. Mode 0 is no overlap, Mode 1 is a forced (minimal) "
-                    "overlap.             Mode 2 is a Orvel-specific mode, where only the last released note "
-                    "produces a note-off."},
-        setter{[this](const atoms& args) {
-            legato_setting = to_int32(args.front());
+    kelm::attribute<legato, kelm::threadsafe::no> legatomode{
+        this, "legatomode", legato::none, kelm::title{"Legato Mode"},
+        kelm::description{"Determines how notes are overlapped. Mode 0 is no overlap, Mode 1 is a forced (minimal) "
+                          "overlap.             Mode 2 is a Orvel-specific mode, where only the last released note "
+                          "produces a note-off."},
+        kelm::setter{[this](const kelm::atoms& args) {
+            legato_setting = kelm::to_int32(args.front());
             return args;
         }},
         legato_range};
 
-    attribute<priority, threadsafe::no> prioritymode{
-        this, "priority", priority::last_note, title{"Priority Mode"},
-        description{"Determines which note takes precedence. Priority 0 is last-note priority. Priority 1 is     "
-                    "        low note priority, while Priority 2 is high note priority."},
-        setter{[this](const atoms& args) {
-            priority_setting = to_int32(args.front());
+    kelm::attribute<priority, kelm::threadsafe::no> prioritymode{
+        this, "priority", priority::last_note, kelm::title{"Priority Mode"},
+        kelm::description{"Determines which note takes precedence. Priority 0 is last-note priority. Priority 1 is     "
+                          "        low note priority, while Priority 2 is high note priority."},
+        kelm::setter{[this](const kelm::atoms& args) {
+            priority_setting = kelm::to_int32(args.front());
             return args;
         }},
         priority_range};
 
-    message<> number_message{
+    kelm::message<> number_message{
         this, "number",
-        description{"MIDI data input. The second inlet inputs the velocity value, and the first inlet accepts the "
-                    "note value and stores the note."},
-        [this](const atoms& args) -> atoms {
+        kelm::description{"MIDI data input. The second inlet inputs the velocity value, and the first inlet accepts "
+                          "the note value and stores the note."},
+        [this](const kelm::atoms& args) -> kelm::atoms {
             if (args.empty()) // only a direct call can send none
                 return {};
-            const std::int32_t value = to_int32(args.front());
+            const std::int32_t value = kelm::to_int32(args.front());
             if (qnw::orvel::proxy_getinlet(host_handle()) != 0) {
                 current_velocity.store(value, std::memory_order_relaxed);
             } else {
@@ -90,23 +90,23 @@ public:
             return {};
         }};
 
-    message<> list{this, "list", description{"Provide both note number and velocity in a single message."},
-                   [this](const atoms& args) -> atoms {
-                       if (args.size() != 2) {
-                           cerr << "list size must be 2" << endl;
-                           return {};
-                       }
-                       const std::int32_t note = to_int32(args[0]);
-                       current_velocity.store(to_int32(args[1]), std::memory_order_relaxed);
-                       number_message(atom{note});
-                       return {};
-                   }};
+    kelm::message<> list{this, "list", kelm::description{"Provide both note number and velocity in a single message."},
+                         [this](const kelm::atoms& args) -> kelm::atoms {
+                             if (args.size() != 2) {
+                                 cerr << "list size must be 2" << kelm::endl;
+                                 return {};
+                             }
+                             const std::int32_t note = kelm::to_int32(args[0]);
+                             current_velocity.store(kelm::to_int32(args[1]), std::memory_order_relaxed);
+                             number_message(kelm::atom{note});
+                             return {};
+                         }};
 
-    message<> clear{this, "clear", description{"Clear all notes stored in the play buffer."},
-                    [this](const atoms&) -> atoms {
-                        clearNotes(*this).sendTo(velocity_outlet, note_outlet);
-                        return {};
-                    }};
+    kelm::message<> clear{this, "clear", kelm::description{"Clear all notes stored in the play buffer."},
+                          [this](const kelm::atoms&) -> kelm::atoms {
+                              clearNotes(*this).sendTo(velocity_outlet, note_outlet);
+                              return {};
+                          }};
 };
 
 } // namespace zor
