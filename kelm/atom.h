@@ -8,7 +8,7 @@
 // conversion is the host's own, so an object sees numbers and names exactly as the host does.
 
 #include "kelm/symbol.h"
-#include "kelm/wrapper/orvel_api.h"
+#include "orvel_api.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -3,7 +3,7 @@
 // The kind of host method a message becomes, and whether a message or an attribute may run off
 // the main thread.
 
-#include "kelm/wrapper/orvel_api.h"
+#include "orvel_api.h"
 
 namespace qnw::kelm {
 

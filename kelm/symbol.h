@@ -6,7 +6,7 @@
 // never dangles, and two symbols are equal exactly when they point at the same record: a
 // pointer compare, not a string compare. The default symbol is the empty text's.
 
-#include "kelm/wrapper/orvel_api.h"
+#include "orvel_api.h"
 
 #include <string>
 

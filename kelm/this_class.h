@@ -3,7 +3,7 @@
 // The host class registered for an object class: null until registration has run, then set
 // once, before any instance exists, and only read afterwards.
 
-#include "kelm/wrapper/orvel_api.h"
+#include "orvel_api.h"
 
 namespace qnw::kelm {
 

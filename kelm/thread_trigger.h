@@ -9,7 +9,7 @@
 
 #include "kelm/atoms.h"
 #include "kelm/message_type.h"
-#include "kelm/wrapper/orvel_api.h"
+#include "orvel_api.h"
 
 namespace qnw::kelm {
 

@@ -9,7 +9,7 @@
 // for a folder, often the folder's own id and an empty name. Every failure is a runtime error
 // with a fixed text.
 
-#include "kelm/wrapper/orvel_api.h"
+#include "orvel_api.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 // `storage`. `constructed` tells the free routine whether there is an object to destroy, so a
 // record whose object failed to build can go back to the host as it is.
 
-#include "kelm/wrapper/orvel_api.h"
+#include "orvel_api.h"
 
 #include <new>
 
