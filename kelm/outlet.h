@@ -25,7 +25,7 @@ protected:
 };
 
 template <thread_check check = thread_check::any, thread_action action = thread_action::none>
-class outlet : public outlet_base {
+class outlet final : public outlet_base {
 public:
     atoms buffer;
     outlet_queue<check, action> queue;

@@ -23,7 +23,7 @@ bool reads_back_as(const std::string& text, const orvel_host::t_symbol* s) {
 }
 
 std::string symbol_text(const orvel_host::t_symbol* s) {
-    const std::string text = s ? s->s_name : "";
+    std::string text = s ? s->s_name : "";
     if (reads_back_as(text, s))
         return text;
     std::string quoted = "\"";

@@ -218,7 +218,7 @@ private:
         int x = roll_left;
         int baseline = top + 10;
         const auto entry = [&](const std::string& swatches, const std::string& text) {
-            const int width = static_cast<int>(std::ceil(text.size() * label_character_width)) + 24;
+            const int width = static_cast<int>(std::ceil(static_cast<double>(text.size()) * label_character_width)) + 24;
             if (x > roll_left && x + swatch_width + width > roll_left + roll_width) {
                 x = roll_left;
                 baseline += legend_line;

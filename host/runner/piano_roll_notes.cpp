@@ -32,7 +32,7 @@ struct key_row {
 
 class note_drawer {
 public:
-    explicit note_drawer(const column_scale& scale) : scale_(scale), rows_(midi_channels * midi_notes) {}
+    explicit note_drawer(const column_scale& scale) : scale_(scale), rows_(std::size_t{midi_channels} * midi_notes) {}
 
     void note_on(const midi::key_event& key, std::uint64_t tick) {
         row(key).sounding.push_back({tick, key.velocity});
@@ -63,7 +63,7 @@ public:
     }
 
 private:
-    static std::size_t index(int channel, int note) { return static_cast<std::size_t>(channel * midi_notes + note); }
+    static std::size_t index(int channel, int note) { return static_cast<std::size_t>(channel) * midi_notes + static_cast<std::size_t>(note); }
     key_row& row(const midi::key_event& key) { return rows_[index(key.channel, key.note)]; }
 
     double column_of(std::uint64_t tick) const {

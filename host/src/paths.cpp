@@ -136,7 +136,7 @@ std::optional<std::string> folder_key(const fs::path& folder) {
 
 short id_for(const fs::path& folder) {
     const std::optional<std::string> key = folder_key(folder);
-    return key ? table().id_of(*key) : 0;
+    return key ? table().id_of(*key) : short{0};
 }
 
 // The text path of `name` inside `folder`; the folder itself for an empty name.

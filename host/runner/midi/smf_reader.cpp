@@ -93,7 +93,7 @@ chunk read_chunk(cursor& file) {
     if (length > file.left())
         throw smf_error(length_offset, "chunk length " + std::to_string(length) + " runs past the end of the file (" +
                                            std::to_string(file.left()) + " bytes left)");
-    const chunk c{type, file.offset(), file.offset() + length};
+    chunk c{type, file.offset(), file.offset() + length};
     file.skip(length);
     return c;
 }
