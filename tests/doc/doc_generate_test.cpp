@@ -4,6 +4,7 @@
 // pages the user made read-only, linked elsewhere or pointed at a device.
 
 #include "doc_test_support.h"
+#include "kelm_objects.h"
 
 #include "solokey.h"
 

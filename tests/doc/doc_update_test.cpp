@@ -2,6 +2,7 @@
 // written, where, and what every failure says on standard error.
 
 #include "doc_test_support.h"
+#include "kelm_objects.h"
 
 #include "solokey.h"
 

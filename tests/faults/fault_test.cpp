@@ -9,6 +9,8 @@
 // that). Both run also in records that the host did not zero-fill.
 
 #include "doc_test_support.h"
+#include "host_session.h"
+#include "kelm_objects.h"
 
 #include "kelm/kelm.h"
 #include "kelm/wrapper/registration.h"
@@ -186,16 +188,11 @@ struct late_refusing_probe : object<late_refusing_probe> {
 // the stand-in's zeros and with records filled past their header with a byte that is no zero.
 const std::vector<std::optional<std::uint8_t>> record_fills = {std::nullopt, 0x01, 0xA5, 0xFF};
 
-class InstanceFaultTest : public ::testing::Test {
+class InstanceFaultTest : public orvel_host::testing::HostSession {
 protected:
-    static void SetUpTestSuite() { orvel_host::start(); }
-    void TearDown() override { orvel_host::reset(); }
-
     template <class T>
     static void registerProbe(const char* source_path) {
-        ::testing::internal::CaptureStderr(); // no plug-in file to find a reference page for
-        wrap_as_orvel_external<T>("probe", source_path, nullptr);
-        ::testing::internal::GetCapturedStderr();
+        registered<T>(source_path);
         T::destroyed = 0; // the prototype is gone
     }
 

@@ -2,7 +2,8 @@
 // deferral to the main thread from the host's other threads, and what registration tells the
 // host about each attribute.
 
-#include "host_fixture.h"
+#include "host_session.h"
+#include "kelm_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,12 @@
 namespace qnw::kelm {
 namespace {
 
-using testing::as_integer;
-using testing::HostTest;
+using orvel_host::testing::HostSession;
+using orvel_host::testing::console_errors;
 using testing::object_of;
 using testing::prototype;
+
+orvel::t_atom_long as_integer(const orvel::t_atom& a) { return orvel::atom_getlong(&a); }
 
 constexpr const char* attributes_path = "tests/kelm.test.attributes.cpp";
 constexpr const char* ui_path = "tests/kelm.test.ui_attributes.cpp";
@@ -123,10 +126,10 @@ struct glint_probe : object<glint_probe> {
     bool is_glint_class() const override { return true; }
 };
 
-class Attribute : public HostTest {
+class Attribute : public HostSession {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
+        HostSession::SetUp();
         box = testing::new_box<attributes_probe>(attributes_path);
         ASSERT_NE(box, nullptr);
     }
@@ -283,7 +286,7 @@ TEST_F(Attribute, AReadOnlyAttributeRefusesSetsUnlessForced) {
     EXPECT_EQ(object().locked.value.load(), mode::retrigger);
     set("locked", "1");
     EXPECT_EQ(object().locked.value.load(), mode::retrigger);
-    EXPECT_EQ(testing::console_errors().size(), 1u) << "the host refuses it with a console error";
+    EXPECT_EQ(console_errors().size(), 1u) << "the host refuses it with a console error";
 }
 
 TEST_F(Attribute, AssignmentSetsThroughTheHostAndApplies) {

@@ -2,7 +2,8 @@
 // the object lives in a running host, verbatim, formatted as a standard stream formats them, and
 // whole when two threads write at once or the console writes back from within the post.
 
-#include "host_fixture.h"
+#include "host_session.h"
+#include "kelm_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,9 @@
 namespace qnw::kelm {
 namespace {
 
-using testing::HostTest;
+using orvel_host::testing::HostSession;
+using orvel_host::testing::console_errors;
+using orvel_host::testing::console_texts;
 using testing::object_of;
 using testing::prototype;
 
@@ -34,10 +37,10 @@ struct logger_probe : object<logger_probe> {
     inlet<> only{this, "only"};
 };
 
-class Logger : public HostTest {
+class Logger : public HostSession {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
+        HostSession::SetUp();
         box = testing::new_box<logger_probe>(logger_path);
         ASSERT_NE(box, nullptr);
     }
@@ -79,7 +82,7 @@ TEST_F(Logger, LinesArePostedVerbatimAndEachStartsEmpty) {
     object().cout << "a" << endl << "b" << endl;
     object().cout << endl;
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "100% %s %d %n\na\nb\n\n");
-    EXPECT_EQ(testing::console_texts(orvel_host::console_line::kind::post),
+    EXPECT_EQ(console_texts(orvel_host::console_line::kind::post),
               (std::vector<std::string>{"100% %s %d %n", "a", "b", ""}));
 }
 
@@ -103,7 +106,7 @@ TEST_F(Logger, ManipulatorsApplyToTheRestOfTheirLineOnly) {
         object().cout << endl;
         object().cout << 255 << ' ' << 3.14159 << ' ' << true << ' ' << 7 << endl;
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string{c.line} + "\n255 3.14159 1 7\n") << c.what;
-        EXPECT_EQ(testing::console_texts(orvel_host::console_line::kind::post),
+        EXPECT_EQ(console_texts(orvel_host::console_line::kind::post),
                   (std::vector<std::string>{c.line, "255 3.14159 1 7"}))
             << c.what << ": the next line starts with the default formatting";
     }
@@ -145,7 +148,7 @@ TEST_F(Logger, AConsoleThatWritesBackFromThePostBeginsANewLine) {
     ::testing::internal::CaptureStderr();
     run_failing_on_hang([&] { object().cerr << "list size must be 2" << endl; });
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "list size must be 2\nseen: list size must be 2\n");
-    EXPECT_EQ(testing::console_errors(), (std::vector<std::string>{"list size must be 2", "seen: list size must be 2"}));
+    EXPECT_EQ(console_errors(), (std::vector<std::string>{"list size must be 2", "seen: list size must be 2"}));
 }
 
 TEST_F(Logger, AnInitialisedObjectPostsWhileNoApplicationIsBound) {
@@ -180,7 +183,7 @@ TEST_F(Logger, ALineBegunOnOneThreadIsNotEndedByAnother) {
     object().cout << "main: whole" << endl;
     orvel_host::run_on(orvel_host::thread::timer, [&] { object().cout << "ended" << endl; });
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "main: whole\ntimer: begun, ended\n");
-    EXPECT_EQ(testing::console_texts(orvel_host::console_line::kind::post),
+    EXPECT_EQ(console_texts(orvel_host::console_line::kind::post),
               (std::vector<std::string>{"main: whole", "timer: begun, ended"}));
 }
 
@@ -204,7 +207,7 @@ TEST_F(Logger, LinesFromSeveralThreadsAtOnceNeverMix) {
 
     const std::regex whole{"writer ([0-9]+) line ([0-9]+) value (255|0xff) end"};
     for (const auto& [source, lines] :
-         {std::pair{"console", testing::console_texts(orvel_host::console_line::kind::post)},
+         {std::pair{"console", console_texts(orvel_host::console_line::kind::post)},
           std::pair{"standard output", echoed}}) {
         ASSERT_EQ(lines.size(), std::size_t{writers * lines_each}) << source;
         std::map<int, int> next_line;

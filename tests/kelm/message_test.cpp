@@ -1,7 +1,8 @@
 // Messages: the names and method kinds the host knows them by, the registry, the two call
 // operators, try_call, and where a message runs when the host delivers it.
 
-#include "host_fixture.h"
+#include "host_session.h"
+#include "kelm_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,8 @@
 namespace qnw::kelm {
 namespace {
 
-using testing::HostTest;
+using orvel_host::testing::HostSession;
+using orvel_host::testing::console_errors;
 using testing::object_of;
 using testing::prototype;
 
@@ -51,7 +53,7 @@ struct messages_probe : object<messages_probe> {
     message<> clear{this, "clear", "Nothing behind it.", function{}};
 };
 
-using Message = HostTest;
+using Message = HostSession;
 
 TEST_F(Message, NamesTranslateIntoTheHostsNamesAndKinds) {
     struct row {
@@ -178,7 +180,7 @@ TEST_F(Message, TheHostDeliversByTheTranslatedNamesOnTheDeliveringThread) {
 
     orvel_host::send(box, 0, "notify");
     EXPECT_EQ(object.calls.size(), 2u) << "a direct call is not reachable from a patch";
-    EXPECT_EQ(testing::console_errors(),
+    EXPECT_EQ(console_errors(),
               std::vector<std::string>{"kelm.test.messages: doesn't understand \"notify\""});
 
     EXPECT_THROW(orvel_host::send(box, 0, "clear"), std::bad_function_call);

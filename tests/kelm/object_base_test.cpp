@@ -1,7 +1,8 @@
 // The object base: who hands the host record to the host, the proxy inlets and host outlets an
 // instance gets, creation arguments, the outlet thread gates and the qelem every outlet carries.
 
-#include "host_fixture.h"
+#include "host_session.h"
+#include "kelm_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 namespace qnw::kelm {
 namespace {
 
-using testing::HostTest;
+using orvel_host::testing::HostSession;
 using testing::new_box;
 using testing::object_of;
 using testing::prototype;
@@ -82,7 +83,7 @@ struct arguments_probe : object<arguments_probe> {
     argument third{this, "third", "", false, "symbol", noting(2)};
 };
 
-using ObjectBase = HostTest;
+using ObjectBase = HostSession;
 
 TEST_F(ObjectBase, AnInstanceMadeByTheHostHandsItsRecordToTheHost) {
     orvel::t_object* box = new_box<ports_probe>(ports_path);

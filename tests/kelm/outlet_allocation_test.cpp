@@ -1,7 +1,8 @@
 // The integer send path allocates nothing: a program of its own, since it replaces the global
 // allocator to count what is allocated while a live box sends through an outlet.
 
-#include "host_fixture.h"
+#include "host_session.h"
+#include "kelm_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,14 @@
 namespace qnw::kelm {
 namespace {
 
+using orvel_host::testing::HostSession;
+
 struct sending_probe : object<sending_probe> {
     outlet<> note{this, "note"};
     outlet<> velocity{this, "velocity"};
 };
 
-using OutletAllocation = testing::HostTest;
+using OutletAllocation = HostSession;
 
 TEST_F(OutletAllocation, SendingIntegersAllocatesNothing) {
     orvel::t_object* box = testing::new_box<sending_probe>("tests/kelm.test.sending.cpp");

@@ -9,6 +9,7 @@
 #include "piano_roll.h"
 #include "render.h"
 
+#include "host_session.h"
 #include "orvel_host/host.h"
 
 #include <gtest/gtest.h>
@@ -61,22 +62,18 @@ smf_file one_channel_file(const std::vector<key>& keys, std::uint8_t end_delta =
     return orvel_runner::midi::read_smf(join({header(0, 1), track(key_events(keys), end_delta)}));
 }
 
-class Render : public ::testing::Test {
+class Render : public orvel_host::testing::HostSession {
 protected:
-    static void SetUpTestSuite() {
-        orvel_host::start();
-        orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
-    }
-    static void TearDownTestSuite() {
-        orvel_host::reset();
-        orvel_host::stop();
-    }
-
     void SetUp() override {
+        HostSession::SetUp();
+        orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
         folder = fs::temp_directory_path() / ("zor-midi-test-" + std::to_string(std::random_device{}()));
         fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override {
+        fs::remove_all(folder);
+        HostSession::TearDown();
+    }
 
     static smf_file render(const smf_file& input, const std::string& box, const std::vector<int>& channels = {}) {
         return orvel_runner::render_channels(input, orvel_runner::read_box_text(box), channels).file;

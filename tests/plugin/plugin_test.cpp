@@ -1,5 +1,6 @@
 // The built plug-in, loaded by the stand-in host from a package of its own.
 
+#include "host_session.h"
 #include "orvel_host/host.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +44,14 @@ void* symbol_of(void* library, const char* name) {
 #endif
 }
 
-class Plugin : public ::testing::Test {
+class Plugin : public orvel_host::testing::HostSession {
 protected:
     // One package for the whole program: a plug-in registers once per process.
     static void SetUpTestSuite() {
         package = fs::temp_directory_path() / ("zor-plugin-test-" + std::to_string(std::random_device{}()));
         fs::create_directories(package / "externals");
         fs::copy_file(ZOR_PLUGIN_FILE, package / "externals" / fs::path{ZOR_PLUGIN_FILE}.filename());
-        orvel_host::start();
+        HostSession::SetUpTestSuite();
         orvel_host::add_search_folder((package / "externals").string());
         ::testing::internal::CaptureStdout();
         solokey = orvel_host::load_plugin("zor.solokey");
@@ -58,7 +59,6 @@ protected:
     }
 
     static void TearDownTestSuite() {
-        orvel_host::reset();
         // Windows refuses to remove the file of a library that is loaded; the host keeps the
         // plug-in loaded, so there the copy stays behind in the temporary folder.
         std::error_code ignored;
@@ -66,7 +66,7 @@ protected:
     }
 
     void SetUp() override {
-        orvel_host::reset();
+        HostSession::SetUp();
         orvel_host::add_search_folder((package / "externals").string());
     }
 

@@ -130,9 +130,7 @@ class LoadTest : public SolokeyTest {
 protected:
     static void SetUpTestSuite() {
         SolokeyTest::SetUpTestSuite();
-        ::testing::internal::CaptureStderr(); // no plug-in file to find a reference page for
-        qnw::kelm::wrap_as_orvel_external<reflector>("reflector", "tests/stress/zor.reflector.cpp", nullptr);
-        ::testing::internal::GetCapturedStderr();
+        qnw::kelm::testing::registered<reflector>("tests/stress/zor.reflector.cpp", "reflector");
     }
 
     // An observer would order every sender's sends through its lock; the recorder starts only
@@ -148,7 +146,7 @@ protected:
         for (std::size_t i = 0; i < box_count; ++i) {
             boxes.push_back(newBox());
             reflectors.push_back(orvel_host::new_box("zor.reflector"));
-            qnw::kelm::record_of<reflector>(reflectors.back())->object().target = boxes.back();
+            qnw::kelm::testing::object_of<reflector>(reflectors.back()).target = boxes.back();
             orvel_host::connect(boxes.back(), 0, reflectors.back(), 0);
         }
         const std::vector<mode_change> changes = modeChanges(box_count, 99);

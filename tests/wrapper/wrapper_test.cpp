@@ -1,6 +1,9 @@
 // Instance creation, dispatch and registration, with small probe classes registered the way a
 // plug-in registers its class.
 
+#include "host_session.h"
+#include "kelm_objects.h"
+
 #include "kelm/kelm.h"
 #include "kelm/wrapper/registration.h"
 #include "orvel_host/host.h"
@@ -15,6 +18,8 @@
 
 namespace qnw::kelm {
 namespace {
+
+using testing::registered;
 
 struct call {
     std::string message;
@@ -31,14 +36,6 @@ function recorder(const std::string& message, atoms result = {}) {
         calls().push_back({message, args});
         return result;
     };
-}
-
-template <class T>
-orvel::t_class* registered(const char* source_path) {
-    ::testing::internal::CaptureStderr(); // these classes have no plug-in file for a page
-    wrap_as_orvel_external<T>("probe", source_path, nullptr);
-    ::testing::internal::GetCapturedStderr();
-    return this_class<T>;
 }
 
 // Declares a message under every name the host treats specially.
@@ -81,14 +78,12 @@ struct late_refusing_probe : object<late_refusing_probe> {
     ~late_refusing_probe() override { ++destroyed; }
 };
 
-class Wrapper : public ::testing::Test {
+class Wrapper : public orvel_host::testing::HostSession {
 protected:
-    static void SetUpTestSuite() { orvel_host::start(); }
     void SetUp() override {
-        orvel_host::reset();
+        HostSession::SetUp();
         calls().clear();
     }
-    void TearDown() override { orvel_host::reset(); }
 };
 
 std::map<std::string, long> methods_of(orvel::t_class* c) {

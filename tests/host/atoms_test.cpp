@@ -1,6 +1,6 @@
 // The atom functions and the host's conversions, which the plug-in relies on.
 
-#include "host_test.h"
+#include "host_session.h"
 
 #include <cmath>
 #include <limits>
@@ -17,7 +17,7 @@ t_atom float_atom(double v) {
     return a;
 }
 
-TEST(atoms, set_functions_fill_type_and_value) {
+TEST(AtomFunctions, SetFunctionsFillTypeAndValue) {
     t_atom a{};
     EXPECT_EQ(atom_setlong(&a, -7), 0);
     EXPECT_EQ(a.a_type, atomtype_long);
@@ -34,7 +34,7 @@ TEST(atoms, set_functions_fill_type_and_value) {
     EXPECT_EQ(static_cast<void*>(a.a_w.w_obj), &object);
 }
 
-TEST(atoms, null_atom_is_an_error_or_nothing) {
+TEST(AtomFunctions, NullAtomIsAnErrorOrNothing) {
     EXPECT_NE(atom_setlong(nullptr, 1), 0);
     EXPECT_NE(atom_setfloat(nullptr, 1), 0);
     EXPECT_NE(atom_setsym(nullptr, gensym("x")), 0);
@@ -44,7 +44,7 @@ TEST(atoms, null_atom_is_an_error_or_nothing) {
     EXPECT_EQ(atom_getsym(nullptr), gensym(""));
 }
 
-TEST(atoms, getlong_of_a_float_truncates_toward_zero_and_saturates) {
+TEST(AtomFunctions, GetlongOfAFloatTruncatesTowardZeroAndSaturates) {
     const double inf = std::numeric_limits<double>::infinity();
     // The host integer's range ends at 2^63, or at 2^31 where it is 32 bits wide (and the
     // float in a cell is a float, not a double).
@@ -79,7 +79,7 @@ TEST(atoms, getlong_of_a_float_truncates_toward_zero_and_saturates) {
     }
 }
 
-TEST(atoms, getlong_and_getfloat_of_other_types) {
+TEST(AtomFunctions, GetlongAndGetfloatOfOtherTypes) {
     t_atom a{};
     atom_setlong(&a, -1);
     EXPECT_EQ(atom_getlong(&a), -1);
@@ -97,7 +97,7 @@ TEST(atoms, getlong_and_getfloat_of_other_types) {
     EXPECT_EQ(atom_getsym(&nothing), gensym(""));
 }
 
-TEST(atoms, getsym_of_anything_but_a_symbol_is_the_empty_symbol) {
+TEST(AtomFunctions, GetsymOfAnythingButASymbolIsTheEmptySymbol) {
     t_atom a{};
     atom_setsym(&a, gensym("note"));
     EXPECT_EQ(atom_getsym(&a), gensym("note"));
@@ -131,7 +131,7 @@ std::string show(const std::vector<t_atom>& atoms) {
     return out;
 }
 
-TEST(atoms, parse_reads_words_as_a_box_text) {
+TEST(AtomFunctions, ParseReadsWordsAsABoxText) {
     constexpr bool wide = limits::digits == 63; // else the host integer and float are 32 bits
     const struct {
         const char* text;

@@ -1,6 +1,6 @@
 // Classes: what class_new, class_addmethod, class_register and the attribute calls record.
 
-#include "host_test.h"
+#include "host_session.h"
 #include "probe.h"
 
 #include <string>
@@ -9,6 +9,7 @@
 namespace {
 
 using namespace qnw::orvel;
+using orvel_host::testing::HostSession;
 
 void* no_new(t_symbol*, long, t_atom*) {
     return nullptr;
@@ -21,7 +22,9 @@ t_class* bare_class(const char* name) {
                      0);
 }
 
-TEST(classes, a_later_method_of_the_same_name_replaces_the_earlier_in_place) {
+class Classes : public HostSession {};
+
+TEST_F(Classes, ALaterMethodOfTheSameNameReplacesTheEarlierInPlace) {
     t_class* c = bare_class("classes.replace");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(class_addmethod(c, reinterpret_cast<method>(&first_fn), "bang", methodtype_none, 0), 0);
@@ -39,7 +42,7 @@ TEST(classes, a_later_method_of_the_same_name_replaces_the_earlier_in_place) {
     EXPECT_EQ(orvel_host::find_method(c, "none"), nullptr);
 }
 
-TEST(classes, a_taken_name_in_a_namespace_keeps_its_first_class) {
+TEST_F(Classes, ATakenNameInANamespaceKeepsItsFirstClass) {
     static int run = 0; // classes stay for the process: a fresh name for each repetition
     const std::string name = "classes.taken." + std::to_string(++run);
     t_class* first = bare_class(name.c_str());
@@ -55,13 +58,13 @@ TEST(classes, a_taken_name_in_a_namespace_keeps_its_first_class) {
     EXPECT_NE(class_register(nullptr, first), 0);
 }
 
-TEST(classes, record_size_is_at_least_the_header) {
+TEST_F(Classes, RecordSizeIsAtLeastTheHeader) {
     t_class* c = class_new("classes.small", reinterpret_cast<method>(&no_new), nullptr, 1, nullptr, methodtype_gimme, 0);
     EXPECT_EQ(orvel_host::describe(c).record_size, static_cast<long>(sizeof(t_object)));
     EXPECT_EQ(class_new(nullptr, reinterpret_cast<method>(&no_new), nullptr, 8, nullptr, methodtype_gimme, 0), nullptr);
 }
 
-TEST(classes, attributes_and_their_properties_in_order) {
+TEST_F(Classes, AttributesAndTheirPropertiesInOrder) {
     t_class* c = bare_class("classes.attributes");
     t_object* mode = attr_offset_new("legatomode", gensym("long"), 0, nullptr, nullptr, 0);
     ASSERT_NE(mode, nullptr);
@@ -116,9 +119,7 @@ TEST(classes, attributes_and_their_properties_in_order) {
     EXPECT_EQ(a.properties[4].text, std::optional<std::string>("\"No Overlap\" \"Overlap\" \"Pitch Only\" "));
 }
 
-class classes_f : public host_test {};
-
-TEST_F(classes_f, object_getmethod_finds_any_method_of_a_host_object) {
+TEST_F(Classes, ObjectGetmethodFindsAnyMethodOfAHostObject) {
     t_class* c = probe::make_class("classes.probe");
     t_object* box = orvel_host::new_box("classes.probe");
     ASSERT_NE(box, nullptr);

@@ -16,8 +16,7 @@
 namespace qnw::kelm::testing {
 
 void doc_test::SetUp() {
-    orvel_host::start();
-    orvel_host::reset();
+    HostSession::SetUp();
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string name = "kelm-doc-";
     for (const char c : test)
@@ -27,7 +26,7 @@ void doc_test::SetUp() {
 }
 
 void doc_test::TearDown() {
-    orvel_host::reset();
+    HostSession::TearDown();
     // A test may have made files and folders read-only; nothing of them may stay behind.
     std::error_code ignored;
     for (auto entry = fs::recursive_directory_iterator{scratch, ignored}; entry != fs::recursive_directory_iterator{};

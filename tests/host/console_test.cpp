@@ -1,6 +1,6 @@
 // The console: lines kept verbatim with their owner and kind.
 
-#include "host_test.h"
+#include "host_session.h"
 
 #include <string>
 #include <vector>
@@ -8,10 +8,11 @@
 namespace {
 
 using namespace qnw::orvel;
+using orvel_host::testing::HostSession;
 
-class console : public host_test {};
+class Console : public HostSession {};
 
-TEST_F(console, lines_are_kept_verbatim_with_owner_and_kind) {
+TEST_F(Console, LinesAreKeptVerbatimWithOwnerAndKind) {
     t_object* owner = orvel_host::application();
     object_post(owner, "100% sure: %d %s %n");
     object_error(nullptr, "list size must be 2");
@@ -29,7 +30,7 @@ TEST_F(console, lines_are_kept_verbatim_with_owner_and_kind) {
     EXPECT_TRUE(orvel_host::console_lines().empty());
 }
 
-TEST_F(console, the_observer_sees_each_line_and_may_read_the_console) {
+TEST_F(Console, TheObserverSeesEachLineAndMayReadTheConsole) {
     std::vector<std::string> seen;
     std::size_t count_inside = 0;
     orvel_host::observe_console([&](const orvel_host::console_line& line) {

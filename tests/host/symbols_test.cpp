@@ -1,6 +1,6 @@
 // Symbols: one record per text, from any thread, and bindings.
 
-#include "host_test.h"
+#include "host_session.h"
 
 #include <cstring>
 #include <string>
@@ -10,8 +10,9 @@
 namespace {
 
 using namespace qnw::orvel;
+using orvel_host::testing::HostSession;
 
-TEST(symbols, one_record_per_text) {
+TEST(Symbols, OneRecordPerText) {
     t_symbol* a = gensym("legatomode");
     EXPECT_EQ(a, gensym(std::string("legato").append("mode").c_str()));
     EXPECT_STREQ(a->s_name, "legatomode");
@@ -21,7 +22,7 @@ TEST(symbols, one_record_per_text) {
     EXPECT_EQ(gensym_tr("Legato Mode"), gensym("Legato Mode")); // no translations
 }
 
-TEST(symbols, interning_from_several_threads_gives_one_record_per_text) {
+TEST(Symbols, InterningFromSeveralThreadsGivesOneRecordPerText) {
     constexpr int threads = 8;
     constexpr int texts = 2000;
     std::vector<std::vector<t_symbol*>> seen(threads, std::vector<t_symbol*>(texts));
@@ -43,14 +44,14 @@ TEST(symbols, interning_from_several_threads_gives_one_record_per_text) {
     }
 }
 
-class bindings : public host_test {};
+class Bindings : public HostSession {};
 
-TEST_F(bindings, the_running_host_binds_its_application_to_orvel) {
+TEST_F(Bindings, TheRunningHostBindsItsApplicationToOrvel) {
     ASSERT_NE(orvel_host::application(), nullptr);
     EXPECT_EQ(gensym("orvel")->s_thing, orvel_host::application());
 }
 
-TEST_F(bindings, bind_sets_s_thing_until_reset) {
+TEST_F(Bindings, BindSetsTheSymbolsThingUntilReset) {
     t_dictionary* d = dictionary_new();
     orvel_host::bind("#D", d);
     EXPECT_EQ(gensym("#D")->s_thing, reinterpret_cast<t_object*>(d));

@@ -1,6 +1,6 @@
 // Thread identity and running code on the host's threads.
 
-#include "host_test.h"
+#include "host_session.h"
 
 #include <stdexcept>
 #include <thread>
@@ -8,10 +8,11 @@
 namespace {
 
 using namespace qnw::orvel;
+using orvel_host::testing::HostSession;
 
-class threads : public host_test {};
+class Threads : public HostSession {};
 
-TEST_F(threads, main_timer_and_other_threads_know_who_they_are) {
+TEST_F(Threads, MainTimerAndOtherThreadsKnowWhoTheyAre) {
     EXPECT_EQ(systhread_ismainthread(), 1);
     EXPECT_EQ(systhread_istimerthread(), 0);
     long main = -1, timer = -1;
@@ -37,7 +38,7 @@ TEST_F(threads, main_timer_and_other_threads_know_who_they_are) {
     EXPECT_NE(first, std::this_thread::get_id());
 }
 
-TEST_F(threads, calling_runs_at_once_on_the_callers_own_thread) {
+TEST_F(Threads, CallingRunsAtOnceOnTheCallersOwnThread) {
     std::thread::id ran_on;
     orvel_host::run_on(orvel_host::thread::calling, [&] { ran_on = std::this_thread::get_id(); });
     EXPECT_EQ(ran_on, std::this_thread::get_id());
@@ -59,7 +60,7 @@ TEST_F(threads, calling_runs_at_once_on_the_callers_own_thread) {
                  std::runtime_error);
 }
 
-TEST_F(threads, exceptions_come_back_to_the_caller) {
+TEST_F(Threads, ExceptionsComeBackToTheCaller) {
     EXPECT_THROW(orvel_host::run_on(orvel_host::thread::timer, [] { throw std::runtime_error("t"); }),
                  std::runtime_error);
     EXPECT_THROW(orvel_host::run_on(orvel_host::thread::other, [] { throw std::runtime_error("o"); }),
@@ -69,13 +70,13 @@ TEST_F(threads, exceptions_come_back_to_the_caller) {
                  std::logic_error);
 }
 
-TEST_F(threads, only_the_main_thread_starts_the_running_host) {
+TEST_F(Threads, OnlyTheMainThreadStartsTheRunningHost) {
     orvel_host::start(); // again on the main thread: nothing happens
     EXPECT_TRUE(orvel_host::running());
     EXPECT_THROW(orvel_host::run_on(orvel_host::thread::other, [] { orvel_host::start(); }), std::logic_error);
 }
 
-TEST(threads_stopped, stop_ends_the_roles_and_unbinds_the_application) {
+TEST(ThreadsStopped, StopEndsTheRolesAndUnbindsTheApplication) {
     orvel_host::start();
     orvel_host::stop();
     EXPECT_FALSE(orvel_host::running());

@@ -1,10 +1,9 @@
 #pragma once
 
-// What the reference-page tests share: the host running on the test's thread, a scratch
-// folder of each test's own, prototypes built the way registration builds them, reading a
-// page back, both as bytes and through an XML parser, and a disk that fills up.
+// What the reference-page tests share: the host session with a scratch folder of each test's
+// own, reading a page back, both as bytes and through an XML parser, and a disk that fills up.
 
-#include "orvel_host/host.h"
+#include "host_session.h"
 
 #include <gtest/gtest.h>
 #if DOC_XML_PARSER
@@ -12,10 +11,7 @@
 #endif
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <memory>
-#include <new>
 #include <set>
 #include <string>
 
@@ -26,40 +22,12 @@ namespace fs = std::filesystem;
 // The host runs with no search folder and no fault; a fresh folder exists for the test and
 // is removed after it. Tests run in processes of their own and in parallel, so each folder
 // has a name of its own.
-class doc_test : public ::testing::Test {
+class doc_test : public orvel_host::testing::HostSession {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     fs::path scratch;
-};
-
-// An object built in zero-filled storage outside any host record, as registration builds
-// its prototype.
-template <class T>
-class prototype {
-public:
-    prototype() : storage_{::operator new(sizeof(T))} {
-        std::memset(storage_, 0, sizeof(T));
-        try {
-            object_ = new (storage_) T;
-        } catch (...) {
-            ::operator delete(storage_);
-            throw;
-        }
-    }
-    ~prototype() {
-        object_->~T();
-        ::operator delete(storage_);
-    }
-    prototype(const prototype&) = delete;
-    prototype& operator=(const prototype&) = delete;
-
-    T& operator*() const { return *object_; }
-
-private:
-    void* storage_;
-    T* object_ = nullptr;
 };
 
 // The whole file as text; the empty text for anything but a regular file that can be read.

@@ -1,6 +1,6 @@
 // Attributes of boxes: box arguments, object_attr_setvalueof, reads, dictionaries.
 
-#include "host_test.h"
+#include "host_session.h"
 #include "probe.h"
 
 #include <string>
@@ -9,12 +9,14 @@
 namespace {
 
 using namespace qnw::orvel;
+using orvel_host::testing::HostSession;
+using orvel_host::testing::console_errors;
 using orvel_host::make_int;
 using orvel_host::parse_atoms;
 
-class attributes : public host_test {};
+class Attributes : public HostSession {};
 
-TEST(attribute_arguments, offset_counts_the_atoms_before_the_first_at_name) {
+TEST(AttributeArguments, OffsetCountsTheAtomsBeforeTheFirstAtName) {
     auto count = [](const char* text) {
         std::vector<t_atom> atoms = parse_atoms(text);
         return attr_args_offset(static_cast<long>(atoms.size()), atoms.data());
@@ -27,7 +29,7 @@ TEST(attribute_arguments, offset_counts_the_atoms_before_the_first_at_name) {
     EXPECT_EQ(attr_args_offset(3, nullptr), 0);
 }
 
-TEST_F(attributes, box_arguments_set_attributes_through_their_setters) {
+TEST_F(Attributes, BoxArgumentsSetAttributesThroughTheirSetters) {
     probe::make_class("attributes.all");
     t_object* box = orvel_host::new_box("attributes.all", parse_atoms("2 2 5 @mode 1 7 @bogus 3 @level 9 @interval 4 ticks"));
     ASSERT_NE(box, nullptr);
@@ -38,7 +40,7 @@ TEST_F(attributes, box_arguments_set_attributes_through_their_setters) {
     EXPECT_EQ(calls[0].atoms[1].a_w.w_long, 7);
     EXPECT_EQ(probe::of(box).mode, 1);
     EXPECT_EQ(reinterpret_cast<probe::record*>(box)->level, 9); // an offset attribute, in the record
-    EXPECT_EQ(errors(), std::vector<std::string>{"attributes.all: doesn't have attribute \"bogus\""});
+    EXPECT_EQ(console_errors(), std::vector<std::string>{"attributes.all: doesn't have attribute \"bogus\""});
     EXPECT_EQ(orvel_host::console_lines()[0].owner, box);
     const auto interval = orvel_host::get_attribute(box, "interval"); // a time attribute: the host keeps it
     ASSERT_EQ(interval.size(), 2u);
@@ -48,7 +50,7 @@ TEST_F(attributes, box_arguments_set_attributes_through_their_setters) {
     EXPECT_THROW(orvel_host::get_attribute(box, "bogus"), std::invalid_argument);
 }
 
-TEST_F(attributes, object_attr_setvalueof_calls_the_setter_and_reports_what_it_cannot_set) {
+TEST_F(Attributes, ObjectAttrSetvalueofCallsTheSetterAndReportsWhatItCannotSet) {
     probe::make_class("attributes.all");
     t_object* box = orvel_host::new_box("attributes.all");
     t_atom two = make_int(2);
@@ -58,11 +60,11 @@ TEST_F(attributes, object_attr_setvalueof_calls_the_setter_and_reports_what_it_c
     EXPECT_NE(object_attr_setvalueof(box, gensym("locked"), 1, &two), 0);
     EXPECT_NE(object_attr_setvalueof(nullptr, gensym("mode"), 1, &two), 0);
     EXPECT_EQ(probe::calls(box).size(), 1u);
-    EXPECT_TRUE(errors().empty());
+    EXPECT_TRUE(console_errors().empty());
     EXPECT_EQ(orvel_host::get_attribute(box, "mode")[0].a_w.w_long, 2); // the getter allocated; the host freed
 }
 
-TEST_F(attributes, dictionaries_set_attributes_and_are_found_among_arguments) {
+TEST_F(Attributes, DictionariesSetAttributesAndAreFoundAmongArguments) {
     probe::make_class("attributes.all");
     t_object* box = orvel_host::new_box("attributes.all");
     t_dictionary* d = dictionary_new();
@@ -80,7 +82,7 @@ TEST_F(attributes, dictionaries_set_attributes_and_are_found_among_arguments) {
     EXPECT_EQ(orvel_host::live_dictionaries(), 0u);
 }
 
-TEST_F(attributes, named_dictionaries_count_their_retains) {
+TEST_F(Attributes, NamedDictionariesCountTheirRetains) {
     EXPECT_EQ(dictobj_findregistered_retain(gensym("state")), nullptr);
     t_dictionary* d = orvel_host::register_dictionary("state");
     EXPECT_EQ(dictobj_findregistered_retain(gensym("state")), d);

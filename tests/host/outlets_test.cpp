@@ -1,6 +1,6 @@
 // Outlets: their order and types, and synchronous delivery to inlets and observers.
 
-#include "host_test.h"
+#include "host_session.h"
 #include "probe.h"
 
 #include <string>
@@ -10,10 +10,12 @@
 namespace {
 
 using namespace qnw::orvel;
+using orvel_host::testing::HostSession;
+using orvel_host::testing::console_errors;
 
-class outlets : public host_test {};
+class Outlets : public HostSession {};
 
-TEST_F(outlets, an_outlet_made_later_is_left_of_those_made_before) {
+TEST_F(Outlets, AnOutletMadeLaterIsLeftOfThoseMadeBefore) {
     probe::make_class("outlets.all");
     t_object* box = orvel_host::new_box("outlets.all", orvel_host::parse_atoms("1 3"));
     ASSERT_EQ(orvel_host::outlet_count(box), 3);
@@ -34,7 +36,7 @@ TEST_F(outlets, an_outlet_made_later_is_left_of_those_made_before) {
     EXPECT_EQ(sent[1].outlet, 2);
 }
 
-TEST_F(outlets, outlet_int_delivers_to_every_connection_and_the_observer_before_it_returns) {
+TEST_F(Outlets, OutletIntDeliversToEveryConnectionAndTheObserverBeforeItReturns) {
     probe::make_class("outlets.all");
     t_object* source = orvel_host::new_box("outlets.all", orvel_host::parse_atoms("1 2"));
     t_object* first = orvel_host::new_box("outlets.all");
@@ -72,7 +74,7 @@ TEST_F(outlets, outlet_int_delivers_to_every_connection_and_the_observer_before_
     EXPECT_EQ(probe::calls(second).size(), 2u);
 }
 
-TEST_F(outlets, a_freed_box_loses_the_connections_into_it) {
+TEST_F(Outlets, AFreedBoxLosesTheConnectionsIntoIt) {
     probe::make_class("outlets.all");
     t_object* source = orvel_host::new_box("outlets.all");
     t_object* target = orvel_host::new_box("outlets.all");
@@ -82,7 +84,7 @@ TEST_F(outlets, a_freed_box_loses_the_connections_into_it) {
     EXPECT_EQ(orvel_host::boxes(), std::vector<t_object*>{source});
 }
 
-TEST_F(outlets, a_freed_box_takes_its_connections_both_ways_and_leaves_the_others) {
+TEST_F(Outlets, AFreedBoxTakesItsConnectionsBothWaysAndLeavesTheOthers) {
     probe::make_class("outlets.all");
     t_object* a = orvel_host::new_box("outlets.all");
     t_object* b = orvel_host::new_box("outlets.all");
@@ -119,7 +121,7 @@ TEST_F(outlets, a_freed_box_takes_its_connections_both_ways_and_leaves_the_other
     EXPECT_EQ(orvel_host::boxes(), std::vector<t_object*>{d});
 }
 
-TEST_F(outlets, a_feedback_loop_stops_with_a_stack_overflow_error) {
+TEST_F(Outlets, AFeedbackLoopStopsWithAStackOverflowError) {
     probe::make_class("outlets.all");
     t_object* box = orvel_host::new_box("outlets.all");
     orvel_host::connect(box, 0, box, 0);
@@ -129,14 +131,14 @@ TEST_F(outlets, a_feedback_loop_stops_with_a_stack_overflow_error) {
         probe::send_out(self, 0, c.atoms[0].a_w.w_long + 1);
     });
     orvel_host::send_int(box, 0, 0);
-    EXPECT_EQ(errors(), std::vector<std::string>{"outlets.all: stack overflow"});
+    EXPECT_EQ(console_errors(), std::vector<std::string>{"outlets.all: stack overflow"});
     orvel_host::console_lines();
     const auto calls = probe::calls(box);
     EXPECT_LT(calls.size(), 1000u);
     orvel_host::clear_console();
     probe::on_call(box, nullptr);
     orvel_host::send_int(box, 0, 0); // the next delivery runs again
-    EXPECT_TRUE(errors().empty());
+    EXPECT_TRUE(console_errors().empty());
     EXPECT_EQ(probe::calls(box).size(), calls.size() + 1);
 }
 

@@ -1,6 +1,6 @@
 // Instances and boxes from allocation to freeing and reset, and loading plug-ins.
 
-#include "host_test.h"
+#include "host_session.h"
 #include "probe.h"
 
 #include <chrono>
@@ -13,8 +13,10 @@
 namespace {
 
 using namespace qnw::orvel;
+using orvel_host::testing::HostSession;
+using orvel_host::testing::console_errors;
 
-class lifecycle : public host_test {};
+class Lifecycle : public HostSession {};
 
 struct ui_record {
     t_object header;
@@ -46,7 +48,7 @@ t_class* make_ui_class() {
     return ui_class;
 }
 
-TEST_F(lifecycle, object_alloc_gives_a_zero_filled_record_with_the_host_header) {
+TEST_F(Lifecycle, ObjectAllocGivesAZeroFilledRecordWithTheHostHeader) {
     t_class* c = make_ui_class();
     auto* x = static_cast<ui_record*>(object_alloc(c));
     ASSERT_NE(x, nullptr);
@@ -69,7 +71,7 @@ TEST_F(lifecycle, object_alloc_gives_a_zero_filled_record_with_the_host_header) 
     EXPECT_EQ(object_alloc(nullptr), nullptr);
 }
 
-TEST_F(lifecycle, new_records_can_be_filled_with_a_pattern_until_reset) {
+TEST_F(Lifecycle, NewRecordsCanBeFilledWithAPatternUntilReset) {
     t_class* c = make_ui_class();
     orvel_host::fill_new_records(0xA5);
     auto* filled = static_cast<ui_record*>(object_alloc(c));
@@ -88,7 +90,7 @@ TEST_F(lifecycle, new_records_can_be_filled_with_a_pattern_until_reset) {
     object_free(zeroed);
 }
 
-TEST_F(lifecycle, a_box_tells_the_host_it_is_ready_and_registered) {
+TEST_F(Lifecycle, ABoxTellsTheHostItIsReadyAndRegistered) {
     make_ui_class();
     t_object* box = orvel_host::new_box("lifecycle.ui");
     ASSERT_NE(box, nullptr);
@@ -99,7 +101,7 @@ TEST_F(lifecycle, a_box_tells_the_host_it_is_ready_and_registered) {
     EXPECT_EQ(regs[0].name_space, "box");
 }
 
-TEST_F(lifecycle, a_failed_creation_gives_null_and_the_host_takes_the_record_back) {
+TEST_F(Lifecycle, AFailedCreationGivesNullAndTheHostTakesTheRecordBack) {
     probe::make_class("lifecycle.probe");
     const int frees = probe::frees;
     EXPECT_EQ(orvel_host::new_box("lifecycle.probe", orvel_host::parse_atoms("0")), nullptr);
@@ -107,7 +109,7 @@ TEST_F(lifecycle, a_failed_creation_gives_null_and_the_host_takes_the_record_bac
     EXPECT_EQ(probe::frees, frees); // the free routine never ran on the unmade object
 }
 
-TEST_F(lifecycle, reset_frees_every_box_through_its_free_routine_and_clears_the_console) {
+TEST_F(Lifecycle, ResetFreesEveryBoxThroughItsFreeRoutineAndClearsTheConsole) {
     probe::make_class("lifecycle.probe");
     const int frees = probe::frees;
     t_object* a = orvel_host::new_box("lifecycle.probe");
@@ -121,23 +123,23 @@ TEST_F(lifecycle, reset_frees_every_box_through_its_free_routine_and_clears_the_
     EXPECT_TRUE(orvel_host::console_lines().empty());
 }
 
-TEST_F(lifecycle, an_unknown_class_is_a_console_error_and_no_box) {
+TEST_F(Lifecycle, AnUnknownClassIsAConsoleErrorAndNoBox) {
     EXPECT_THROW(orvel_host::load_plugin("lifecycle.nosuch"), orvel_host::plugin_error);
     EXPECT_EQ(orvel_host::new_box("lifecycle.nosuch"), nullptr);
-    const auto lines = errors();
+    const auto lines = console_errors();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("lifecycle.nosuch: no such object", 0), 0u) << lines[0];
 }
 
-class plugins : public host_test {
+class Plugins : public HostSession {
 protected:
     void SetUp() override {
-        host_test::SetUp();
+        HostSession::SetUp();
         orvel_host::add_search_folder(HOST_TEST_PLUGIN_DIR);
     }
 };
 
-TEST_F(plugins, a_box_of_an_unregistered_class_loads_its_plugin_once) {
+TEST_F(Plugins, ABoxOfAnUnregisteredClassLoadsItsPluginOnce) {
     const std::size_t before = orvel_host::console_lines().size();
     if (!orvel_host::find_class("host.goodplugin")) {
         t_object* box = orvel_host::new_box("host.goodplugin");
@@ -156,7 +158,7 @@ TEST_F(plugins, a_box_of_an_unregistered_class_loads_its_plugin_once) {
     EXPECT_EQ(std::filesystem::path(*file).filename(), "host.goodplugin" + orvel_host::plugin_extension());
 }
 
-TEST_F(plugins, a_plugin_without_ext_main_or_class_is_a_plugin_error) {
+TEST_F(Plugins, APluginWithoutExtMainOrClassIsAPluginError) {
     try {
         orvel_host::load_plugin("host.noentry");
         FAIL() << "loaded";
@@ -169,7 +171,7 @@ TEST_F(plugins, a_plugin_without_ext_main_or_class_is_a_plugin_error) {
     EXPECT_EQ(orvel_host::console_lines().size(), lines); // not entered again
 }
 
-TEST_F(plugins, a_class_name_that_leads_out_of_the_search_folders_loads_nothing) {
+TEST_F(Plugins, AClassNameThatLeadsOutOfTheSearchFoldersLoadsNothing) {
     const std::filesystem::path outside = std::filesystem::absolute(HOST_TEST_OUTSIDE_DIR);
     ASSERT_TRUE(std::filesystem::is_regular_file(outside / ("host.outside" + orvel_host::plugin_extension())));
     for (const std::string& name : {std::string("../outside/host.outside"), std::string("..\\outside\\host.outside"),
@@ -177,13 +179,13 @@ TEST_F(plugins, a_class_name_that_leads_out_of_the_search_folders_loads_nothing)
         orvel_host::clear_console();
         EXPECT_EQ(orvel_host::new_box(name), nullptr) << name;
         // One line, the host's own: the plug-in's ext_main would have added its own error.
-        EXPECT_EQ(errors(), std::vector<std::string>{name + ": no such object (no plug-in file " + name +
+        EXPECT_EQ(console_errors(), std::vector<std::string>{name + ": no such object (no plug-in file " + name +
                                                      orvel_host::plugin_extension() + " in the search folders)"});
         EXPECT_EQ(orvel_host::plugin_file(name), std::nullopt) << name;
     }
 }
 
-TEST_F(plugins, a_file_that_is_no_library_is_a_plugin_error) {
+TEST_F(Plugins, AFileThatIsNoLibraryIsAPluginError) {
     const auto folder = std::filesystem::temp_directory_path() / ("host_tests_broken_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / ("host.broken" + orvel_host::plugin_extension())) << "not a library";

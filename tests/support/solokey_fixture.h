@@ -6,7 +6,8 @@
 
 #include "solokey.h"
 
-#include "kelm/wrapper/registration.h"
+#include "host_session.h"
+#include "kelm_objects.h"
 #include "orvel_host/host.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,7 @@
 
 namespace zor::testing {
 
-inline void registerSolokey() {
-    ::testing::internal::CaptureStderr(); // no plug-in file to find a reference page for
-    qnw::kelm::wrap_as_orvel_external<solokey>("solokey", "source/projects/zor.solokey/zor.solokey.cpp", nullptr);
-    ::testing::internal::GetCapturedStderr();
-}
-
-inline solokey& objectOf(orvel_host::t_object* box) { return qnw::kelm::record_of<solokey>(box)->object(); }
+inline solokey& objectOf(orvel_host::t_object* box) { return qnw::kelm::testing::object_of<solokey>(box); }
 
 // "V x" and "N x" for what a box sends out of its velocity and note outlets, joined with ", ".
 inline std::string sent(const std::vector<orvel_host::sent_value>& values, orvel_host::t_object* box) {
@@ -39,22 +34,22 @@ inline std::string sent(const std::vector<orvel_host::sent_value>& values, orvel
     return line.empty() ? "-" : line;
 }
 
-class SolokeyTest : public ::testing::Test {
+class SolokeyTest : public orvel_host::testing::HostSession {
 protected:
     static void SetUpTestSuite() {
-        orvel_host::start();
-        registerSolokey();
+        HostSession::SetUpTestSuite();
+        qnw::kelm::testing::registered<solokey>("source/projects/zor.solokey/zor.solokey.cpp", "solokey");
     }
 
     // reset() forgets outlet observers, so the recorder starts after it.
     void SetUp() override {
-        orvel_host::reset();
+        HostSession::SetUp();
         recorder.emplace();
     }
 
     void TearDown() override {
         recorder.reset();
-        orvel_host::reset();
+        HostSession::TearDown();
     }
 
     orvel_host::t_object* newBox(const std::string& arguments = "") {
@@ -75,14 +70,6 @@ protected:
 
     std::string play(orvel_host::t_object* box, long note_number, long velocity) {
         return deliver(box, 0, "list", std::to_string(note_number) + " " + std::to_string(velocity));
-    }
-
-    std::vector<std::string> errors() const {
-        std::vector<std::string> texts;
-        for (const auto& line : orvel_host::console_lines())
-            if (line.kind == orvel_host::console_line::kind::error)
-                texts.push_back(line.text);
-        return texts;
     }
 
     orvel_host::t_atom_long attribute(orvel_host::t_object* box, const std::string& name) {

@@ -1,6 +1,6 @@
 // Qelems and the main loop.
 
-#include "host_test.h"
+#include "host_session.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -10,8 +10,9 @@
 namespace {
 
 using namespace qnw::orvel;
+using orvel_host::testing::HostSession;
 
-class qelems : public host_test {};
+class Qelems : public HostSession {};
 
 struct counter {
     int runs = 0;
@@ -36,7 +37,7 @@ method fn() {
     return reinterpret_cast<method>(&count);
 }
 
-TEST_F(qelems, sets_before_a_turn_run_once_on_the_main_thread) {
+TEST_F(Qelems, SetsBeforeATurnRunOnceOnTheMainThread) {
     counter c;
     t_qelem* q = qelem_new(&c, fn());
     qelem_set(q);
@@ -52,7 +53,7 @@ TEST_F(qelems, sets_before_a_turn_run_once_on_the_main_thread) {
     qelem_free(q);
 }
 
-TEST_F(qelems, a_qelem_set_during_a_turn_runs_at_the_next) {
+TEST_F(Qelems, AQelemSetDuringATurnRunsAtTheNext) {
     counter c;
     t_qelem* q = qelem_new(&c, fn());
     c.self = q;
@@ -66,7 +67,7 @@ TEST_F(qelems, a_qelem_set_during_a_turn_runs_at_the_next) {
     qelem_free(q);
 }
 
-TEST_F(qelems, a_freed_qelem_never_runs) {
+TEST_F(Qelems, AFreedQelemNeverRuns) {
     counter c;
     t_qelem* q = qelem_new(&c, fn());
     qelem_set(q);
@@ -77,7 +78,7 @@ TEST_F(qelems, a_freed_qelem_never_runs) {
     qelem_free(nullptr);
 }
 
-TEST_F(qelems, a_qelem_freed_by_another_during_the_turn_never_runs) {
+TEST_F(Qelems, AQelemFreedByAnotherDuringTheTurnNeverRuns) {
     counter first, second;
     t_qelem* q1 = qelem_new(&first, fn());
     t_qelem* q2 = qelem_new(&second, fn());
@@ -90,14 +91,14 @@ TEST_F(qelems, a_qelem_freed_by_another_during_the_turn_never_runs) {
     qelem_free(q1);
 }
 
-TEST_F(qelems, the_main_loop_turns_only_on_the_main_thread) {
+TEST_F(Qelems, TheMainLoopTurnsOnlyOnTheMainThread) {
     EXPECT_THROW(orvel_host::run_on(orvel_host::thread::timer, [] { orvel_host::run_main_loop_turn(); }),
                  std::logic_error);
     EXPECT_THROW(orvel_host::run_on(orvel_host::thread::other, [] { orvel_host::run_main_loop_turn(); }),
                  std::logic_error);
 }
 
-TEST_F(qelems, sets_from_other_threads_are_safe_against_turns) {
+TEST_F(Qelems, SetsFromOtherThreadsAreSafeAgainstTurns) {
     std::atomic<int> runs{0};
     auto bump = [](void* context) { ++*static_cast<std::atomic<int>*>(context); };
     t_qelem* q = qelem_new(&runs, reinterpret_cast<method>(+bump));
@@ -134,7 +135,7 @@ TEST_F(qelems, sets_from_other_threads_are_safe_against_turns) {
     qelem_free(q);
 }
 
-TEST_F(qelems, reset_forgets_set_qelems) {
+TEST_F(Qelems, ResetForgetsSetQelems) {
     counter c;
     t_qelem* q = qelem_new(&c, fn());
     qelem_set(q);

@@ -1,6 +1,6 @@
 // Delivering messages: routing by selector and type code, and the inlet a method sees.
 
-#include "host_test.h"
+#include "host_session.h"
 #include "probe.h"
 
 #include <atomic>
@@ -13,13 +13,15 @@
 namespace {
 
 using namespace qnw::orvel;
+using orvel_host::testing::HostSession;
+using orvel_host::testing::console_errors;
 using orvel_host::make_float;
 using orvel_host::make_int;
 using orvel_host::make_symbol;
 
-class delivery : public host_test {};
+class Delivery : public HostSession {};
 
-TEST_F(delivery, numbers_go_to_their_own_method) {
+TEST_F(Delivery, NumbersGoToTheirOwnMethod) {
     probe::make_class("delivery.all");
     t_object* box = orvel_host::new_box("delivery.all");
     orvel_host::send_int(box, 0, 60);
@@ -34,7 +36,7 @@ TEST_F(delivery, numbers_go_to_their_own_method) {
     EXPECT_EQ(calls[1].inlet, 1);
 }
 
-TEST_F(delivery, a_number_without_its_method_goes_to_the_other_converted) {
+TEST_F(Delivery, ANumberWithoutItsMethodGoesToTheOtherConverted) {
     probe::make_class("delivery.floatonly", probe::m_float);
     probe::make_class("delivery.intonly", probe::m_int);
     t_object* f = orvel_host::new_box("delivery.floatonly");
@@ -49,10 +51,10 @@ TEST_F(delivery, a_number_without_its_method_goes_to_the_other_converted) {
     EXPECT_EQ(probe::calls(i)[0].method, "int");
     EXPECT_EQ(probe::calls(i)[0].atoms[0].a_w.w_long, -60); // toward zero
     EXPECT_EQ(probe::calls(i)[1].atoms[0].a_w.w_long, 3);
-    EXPECT_TRUE(errors().empty());
+    EXPECT_TRUE(console_errors().empty());
 }
 
-TEST_F(delivery, lists_go_to_the_list_method_with_their_selector) {
+TEST_F(Delivery, ListsGoToTheListMethodWithTheirSelector) {
     probe::make_class("delivery.all");
     t_object* box = orvel_host::new_box("delivery.all");
     orvel_host::send_list(box, 0, {make_int(60), make_int(100)});
@@ -65,10 +67,10 @@ TEST_F(delivery, lists_go_to_the_list_method_with_their_selector) {
     ASSERT_EQ(calls[0].atoms.size(), 2u);
     EXPECT_EQ(calls[0].atoms[1].a_w.w_long, 100);
     EXPECT_EQ(calls[1].atoms.size(), 1u);
-    EXPECT_EQ(errors(), std::vector<std::string>{"delivery.all: empty list"});
+    EXPECT_EQ(console_errors(), std::vector<std::string>{"delivery.all: empty list"});
 }
 
-TEST_F(delivery, each_type_code_gets_its_native_arguments) {
+TEST_F(Delivery, EachTypeCodeGetsItsNativeArguments) {
     probe::make_class("delivery.all");
     t_object* box = orvel_host::new_box("delivery.all");
     orvel_host::send(box, 0, "bang");
@@ -81,7 +83,7 @@ TEST_F(delivery, each_type_code_gets_its_native_arguments) {
     EXPECT_EQ(calls[2].atoms[0].a_w.w_sym, gensym(""));
 }
 
-TEST_F(delivery, an_unknown_selector_is_a_console_error_of_the_box) {
+TEST_F(Delivery, AnUnknownSelectorIsAConsoleErrorOfTheBox) {
     probe::make_class("delivery.all");
     t_object* box = orvel_host::new_box("delivery.all");
     orvel_host::send(box, 0, "bogus", {make_int(1)});
@@ -97,7 +99,7 @@ TEST_F(delivery, an_unknown_selector_is_a_console_error_of_the_box) {
     EXPECT_EQ(lines[2].text, "delivery.all: no inlet 5");
 }
 
-TEST_F(delivery, numbers_without_number_methods_are_errors_or_go_to_anything) {
+TEST_F(Delivery, NumbersWithoutNumberMethodsAreErrorsOrGoToAnything) {
     probe::make_class("delivery.bare", 0);
     probe::make_class("delivery.anything", probe::m_anything);
     t_object* bare = orvel_host::new_box("delivery.bare");
@@ -106,7 +108,7 @@ TEST_F(delivery, numbers_without_number_methods_are_errors_or_go_to_anything) {
     orvel_host::send_float(bare, 0, 1.5);
     orvel_host::send_int(any, 0, 1);
     orvel_host::send(any, 0, "bogus", {make_int(2)});
-    EXPECT_EQ(errors(), (std::vector<std::string>{"delivery.bare: doesn't understand \"int\"",
+    EXPECT_EQ(console_errors(), (std::vector<std::string>{"delivery.bare: doesn't understand \"int\"",
                                                   "delivery.bare: doesn't understand \"float\""}));
     const auto calls = probe::calls(any);
     ASSERT_EQ(calls.size(), 2u);
@@ -115,7 +117,7 @@ TEST_F(delivery, numbers_without_number_methods_are_errors_or_go_to_anything) {
     EXPECT_EQ(calls[1].atoms[0].a_w.w_long, 2);
 }
 
-TEST_F(delivery, an_attribute_name_sets_the_attribute_through_its_setter) {
+TEST_F(Delivery, AnAttributeNameSetsTheAttributeThroughItsSetter) {
     probe::make_class("delivery.all");
     t_object* box = orvel_host::new_box("delivery.all");
     orvel_host::send(box, 0, "mode", {make_int(2)});
@@ -124,14 +126,14 @@ TEST_F(delivery, an_attribute_name_sets_the_attribute_through_its_setter) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].method, "mode"); // the setter learnt its attribute's name through getname
     EXPECT_EQ(probe::of(box).mode, 2);
-    EXPECT_EQ(errors(), std::vector<std::string>{"delivery.all: attribute \"locked\" is read-only"});
+    EXPECT_EQ(console_errors(), std::vector<std::string>{"delivery.all: attribute \"locked\" is read-only"});
     ASSERT_EQ(orvel_host::get_attribute(box, "mode").size(), 1u);
     EXPECT_EQ(orvel_host::get_attribute(box, "mode")[0].a_w.w_long, 2);
 }
 
 // A box whose outlet 0 feeds inlet 1 of another box that sends back into inlet 1 of the first:
 // every method sees its own inlet while the nested deliveries run.
-TEST_F(delivery, proxy_getinlet_answers_for_the_innermost_delivery_to_that_box) {
+TEST_F(Delivery, ProxyGetinletAnswersForTheInnermostDeliveryToThatBox) {
     probe::make_class("delivery.all");
     t_object* a = orvel_host::new_box("delivery.all", orvel_host::parse_atoms("3 1"));
     t_object* b = orvel_host::new_box("delivery.all", orvel_host::parse_atoms("2 1"));
@@ -165,7 +167,7 @@ TEST_F(delivery, proxy_getinlet_answers_for_the_innermost_delivery_to_that_box) 
 
 // Two threads deliver to inlets 0 and 1 of one box at once: each method, while both run, sees
 // its own inlet.
-TEST_F(delivery, proxy_getinlet_is_per_thread) {
+TEST_F(Delivery, ProxyGetinletIsPerThread) {
     probe::make_class("delivery.all");
     t_object* box = orvel_host::new_box("delivery.all");
     std::mutex m;
@@ -188,7 +190,7 @@ TEST_F(delivery, proxy_getinlet_is_per_thread) {
     EXPECT_EQ(probe::calls(box).size(), 2u);
 }
 
-TEST_F(delivery, sends_run_on_the_thread_asked_for) {
+TEST_F(Delivery, SendsRunOnTheThreadAskedFor) {
     probe::make_class("delivery.all");
     t_object* box = orvel_host::new_box("delivery.all");
     std::vector<long> main_flags, timer_flags;
