@@ -101,7 +101,7 @@ public:
 
     void push_back(const atom& a) {
         if (size_ == capacity_) {
-            const atom copy = a; // `a` may live in this list
+            const atom copy = a; // NOLINT(performance-unnecessary-copy-initialization): `a` may live in this list
             reserve(2 * capacity_);
             new (data_ + size_++) atom(copy);
         } else {

@@ -176,7 +176,7 @@ std::optional<std::size_t> subcommand_index(const std::vector<std::string>& args
 }
 
 std::string usage_of(const argument& a) {
-    const std::string core = a.type == kind::operand ? a.value : std::string(a.name) + ' ' + a.value;
+    std::string core = a.type == kind::operand ? a.value : std::string(a.name) + ' ' + a.value;
     switch (a.how) {
     case occurs::required:
         return core;

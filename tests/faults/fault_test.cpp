@@ -61,7 +61,7 @@ protected:
     // A page from an older plug-in, already in the docs folder.
     fs::path stalePage(const std::string& class_name) {
         fs::create_directories(docs);
-        const fs::path page = docs / (class_name + ".orvelref.xml");
+        fs::path page = docs / (class_name + ".orvelref.xml");
         write_file(page, stale_text);
         fs::last_write_time(page, plugin_time - 1h);
         return page;
@@ -73,7 +73,7 @@ protected:
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         wrap_as_orvel_external<registered_probe<N>>("probe", probeSource(N).c_str(), nullptr);
-        const std::string said = ::testing::internal::GetCapturedStderr();
+        std::string said = ::testing::internal::GetCapturedStderr();
         ::testing::internal::GetCapturedStdout();
         return said;
     }

@@ -376,7 +376,7 @@ TEST_F(Attribute, SetsRacingTheMainLoopApplyOnlyNewerValuesOnTheMainThread) {
     const auto calls = object().setter_calls();
     const std::size_t applied = calls.size() - calls_before;
     EXPECT_GE(applied, 1u);
-    EXPECT_LE(applied, std::size_t{writers * sets_each});
+    EXPECT_LE(applied, std::size_t{writers} * sets_each);
     std::vector<int> last_seen(writers, -1);
     for (std::size_t i = calls_before; i < calls.size(); ++i) {
         ASSERT_TRUE(calls[i].on_main_thread);

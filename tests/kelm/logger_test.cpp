@@ -209,7 +209,7 @@ TEST_F(Logger, LinesFromSeveralThreadsAtOnceNeverMix) {
     for (const auto& [source, lines] :
          {std::pair{"console", console_texts(orvel_host::console_line::kind::post)},
           std::pair{"standard output", echoed}}) {
-        ASSERT_EQ(lines.size(), std::size_t{writers * lines_each}) << source;
+        ASSERT_EQ(lines.size(), std::size_t{writers} * lines_each) << source;
         std::map<int, int> next_line;
         for (const std::string& line : lines) {
             std::smatch match;

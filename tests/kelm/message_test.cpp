@@ -42,7 +42,7 @@ struct messages_probe : object<messages_probe> {
     inlet<> left{this, "left"};
     std::vector<call> calls;
 
-    function noting(const std::string& message, atoms result = {}) {
+    function noting(const std::string& message, const atoms& result = {}) {
         return [this, message, result](const atoms& args) {
             calls.push_back({message, args, orvel::systhread_ismainthread() != 0});
             return result;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,7 +34,7 @@ smf_event key(std::uint64_t tick, int channel, int note, int velocity) {
             {static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity)}};
 }
 
-smf_event time_signature(std::uint64_t tick, std::vector<std::uint8_t> data) { return {tick, 0xFF, 0x58, data}; }
+smf_event time_signature(std::uint64_t tick, std::vector<std::uint8_t> data) { return {tick, 0xFF, 0x58, std::move(data)}; }
 
 // --- Bars and beats -------------------------------------------------------------------------
 
@@ -174,7 +175,7 @@ TEST(MarkTime, EveryBarAndBeatWhenThereIsRoom) {
 }
 
 TEST(MarkTime, ManyBarsThinOutAndTimeSignaturesStillShow) {
-    const bar_grid grid(smf_file{0, 96, {smf_track{{time_signature(384 * 600, {3, 2, 24, 8})}, 0}}});
+    const bar_grid grid(smf_file{0, 96, {smf_track{{time_signature(std::uint64_t{384} * 600, {3, 2, 24, 8})}, 0}}});
     const orvel_runner::time_marks marks = orvel_runner::mark_time(grid, {1, 1000}, 1200);
     EXPECT_TRUE(marks.beat_lines.empty());
     for (std::size_t n = 1; n < marks.bar_lines.size(); ++n)
@@ -347,7 +348,7 @@ TEST(PianoRoll, DrawsTheBarsItIsAskedFor) {
         events.push_back(key(static_cast<std::uint64_t>(bar) * 288, 0, 60 + bar, 100));
         events.push_back(key(static_cast<std::uint64_t>(bar) * 288 + 100, 0, 60 + bar, 0));
     }
-    const smf_file file{0, 96, {smf_track{events, 8 * 288}}};
+    const smf_file file{0, 96, {smf_track{events, std::uint64_t{8} * 288}}};
     const parsed_svg svg(svg_of(file, file, "in.mid", "zor.solokey", {3, 4}));
     ASSERT_TRUE(svg.well_formed());
     EXPECT_TRUE(svg.has_text("in.mid through zor.solokey, bars 3 to 4"));

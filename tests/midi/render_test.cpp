@@ -80,7 +80,7 @@ protected:
     }
 
     fs::path write(const smf_file& file) const {
-        const fs::path path = folder / "out.mid";
+        fs::path path = folder / "out.mid";
         const bytes written = orvel_runner::midi::write_smf(file);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(written.data()),
                                                     static_cast<std::streamsize>(written.size()));

@@ -150,7 +150,7 @@ std::string parsed_page::root_attribute(const std::string& name) const {
     if (!tree_)
         return "";
     xmlChar* value = xmlGetProp(xmlDocGetRootElement(tree_), reinterpret_cast<const xmlChar*>(name.c_str()));
-    const std::string text = text_of(value);
+    std::string text = text_of(value);
     xmlFree(value);
     return text;
 }

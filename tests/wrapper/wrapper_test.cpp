@@ -31,7 +31,7 @@ std::vector<call>& calls() {
     return log;
 }
 
-function recorder(const std::string& message, atoms result = {}) {
+function recorder(const std::string& message, const atoms& result = {}) {
     return [message, result](const atoms& args) {
         calls().push_back({message, args});
         return result;
