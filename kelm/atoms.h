@@ -101,7 +101,9 @@ public:
 
     void push_back(const atom& a) {
         if (size_ == capacity_) {
-            const atom copy = a; // NOLINT(performance-unnecessary-copy-initialization): `a` may live in this list
+            // `a` may live in this list, which the growth frees.
+            // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+            const atom copy = a;
             reserve(2 * capacity_);
             new (data_ + size_++) atom(copy);
         } else {

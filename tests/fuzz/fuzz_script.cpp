@@ -42,7 +42,8 @@ bool same(const t_atom& a, const t_atom& b) {
         return a.a_w.w_long == b.a_w.w_long;
     case qnw::orvel::atomtype_float:
         // Bit for bit: a NaN must read back as the same NaN, and -0 as -0.
-        return std::memcmp(&a.a_w.w_float, &b.a_w.w_float, sizeof a.a_w.w_float) == 0; // NOLINT(bugprone-suspicious-memory-comparison)
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+        return std::memcmp(&a.a_w.w_float, &b.a_w.w_float, sizeof a.a_w.w_float) == 0;
     case qnw::orvel::atomtype_sym:
         return a.a_w.w_sym == b.a_w.w_sym;
     default:
