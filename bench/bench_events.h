@@ -15,7 +15,9 @@
 
 namespace zor::bench {
 
-inline MidiNote heldNote(std::int32_t index) { return {2 * index, 100}; }
+inline MidiNote heldNote(std::int32_t index) {
+    return {2 * index, 100};
+}
 
 // Even events press the odd note just above the middle held note, odd events release it.
 inline MidiNote togglingEvent(std::int32_t held, std::int64_t event) {

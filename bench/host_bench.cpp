@@ -71,7 +71,10 @@ void BM_HostIntegerNoteEvent(benchmark::State& state) {
     patch.report(state);
 }
 // The second argument turns the host's outlet observer off, to show what it costs.
-BENCHMARK(BM_HostIntegerNoteEvent)->ArgNames({"held", "observer"})->ArgsProduct({{1, 10, 100, 1000}, {1}})->Args({10, 0});
+BENCHMARK(BM_HostIntegerNoteEvent)
+    ->ArgNames({"held", "observer"})
+    ->ArgsProduct({{1, 10, 100, 1000}, {1}})
+    ->Args({10, 0});
 
 void BM_HostListNoteEvent(benchmark::State& state) {
     const auto held = static_cast<std::int32_t>(state.range(0));
@@ -109,8 +112,8 @@ void BM_LoadPlugin(benchmark::State& state) {
     const fs::path source = fs::path{ZOR_EXTERNALS_DIR} / ("zor.solokey" + orvel_host::plugin_extension());
     // A fresh folder per run: a library already opened from a path is not opened again.
     static int run = 0;
-    const fs::path root = fs::temp_directory_path() /
-                          ("zor-bench-load-" + std::to_string(::getpid()) + "-" + std::to_string(run++));
+    const fs::path root =
+        fs::temp_directory_path() / ("zor-bench-load-" + std::to_string(::getpid()) + "-" + std::to_string(run++));
     fs::remove_all(root);
     int copy = 0;
     // The notice of each page written would land among the benchmark's lines.
@@ -162,9 +165,8 @@ void BM_HostManyBoxes(benchmark::State& state) {
         for (std::size_t i = 0; i < count; i += 2)
             orvel_host::free_box(boxes[i]);
     }
-    state.counters["per_box"] = benchmark::Counter(static_cast<double>(count),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["per_box"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HostManyBoxes)->ArgName("boxes")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -25,10 +25,10 @@ public:
     action_function action;
 
 protected:
-    argument_base(object_base* owner, const std::string& name, const kelm::description& description,
-                  bool required, std::string type, action_function action)
-        : name{name}, description{description.text}, required{required}, type{std::move(type)},
-          action{std::move(action)} {
+    argument_base(object_base* owner, const std::string& name, const kelm::description& description, bool required,
+                  std::string type, action_function action)
+        : name{name}, description{description.text}, required{required}, type{std::move(type)}, action{
+                                                                                                    std::move(action)} {
         owner->arguments.push_back(this);
     }
     ~argument_base() = default;
@@ -36,8 +36,8 @@ protected:
 
 class argument : public argument_base {
 public:
-    argument(object_base* owner, const std::string& name, const kelm::description& description,
-             bool required = false, std::string type = "", action_function action = {})
+    argument(object_base* owner, const std::string& name, const kelm::description& description, bool required = false,
+             std::string type = "", action_function action = {})
         : argument_base{owner, name, description, required, std::move(type), std::move(action)} {}
 };
 

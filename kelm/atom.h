@@ -47,7 +47,6 @@ private:
     }
 
 public:
-
     explicit operator orvel::t_atom_long() const noexcept { return orvel::atom_getlong(this); }
     explicit operator orvel::t_atom_float() const noexcept { return orvel::atom_getfloat(this); }
     explicit operator symbol() const noexcept { return symbol{static_cast<const orvel::t_atom&>(*this)}; }

@@ -29,8 +29,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -64,8 +64,7 @@ public:
     symbol category;
     long order = 0;
 
-    attribute_base(object_base& owner, const std::string& name)
-        : owner{&owner}, name{name}, title{name} {}
+    attribute_base(object_base& owner, const std::string& name) : owner{&owner}, name{name}, title{name} {}
 
     virtual attribute_base& operator=(atoms args) = 0;
     virtual void set(const atoms& args, bool notify, bool override_readonly) = 0;
@@ -100,8 +99,8 @@ public:
     std::mutex pending_mutex;
 
     explicit attribute_threadsafe_helper(target_type* attribute)
-        : target{attribute},
-          qelem{orvel::qelem_new(this, reinterpret_cast<orvel::method>(&attribute_threadsafe_helper_qfn))} {}
+        : target{attribute}, qelem{orvel::qelem_new(
+                                 this, reinterpret_cast<orvel::method>(&attribute_threadsafe_helper_qfn))} {}
     ~attribute_threadsafe_helper() { orvel::qelem_free(qelem); }
     attribute_threadsafe_helper(const attribute_threadsafe_helper&) = delete;
     attribute_threadsafe_helper& operator=(const attribute_threadsafe_helper&) = delete;
@@ -232,8 +231,8 @@ void attribute_threadsafe_helper_do_set(attribute_threadsafe_helper<T, threadsaf
 }
 
 template <class T>
-void attribute<T, threadsafe::no>::create(orvel::t_class* c, orvel::method getter_routine,
-                                          orvel::method setter_routine, bool glt) {
+void attribute<T, threadsafe::no>::create(orvel::t_class* c, orvel::method getter_routine, orvel::method setter_routine,
+                                          bool glt) {
     if (style == style::time) {
         orvel::class_time_addattr(c, name.c_str(), title.c_str(), 0);
         return;

@@ -28,7 +28,9 @@ std::ostringstream& logger::stream_of_this_thread() {
     const auto found = find_line_of_this_thread(lines_);
     if (found != lines_.end())
         return found->second;
-    return lines_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::this_thread::get_id()), std::forward_as_tuple())
+    return lines_
+        .emplace_back(std::piecewise_construct, std::forward_as_tuple(std::this_thread::get_id()),
+                      std::forward_as_tuple())
         .second;
 }
 

@@ -9,10 +9,9 @@ namespace {
 
 // Names the host calls by itself, with native arguments; never methods a patch can reach.
 constexpr std::array<std::string_view, 20> direct_call_names = {
-    "dblclick",   "dsp64",      "dspsetup",     "edclose",         "fileusage",      "gltclass_setup",
-    "orvelclass_setup", "orvelob_setup", "mop_setup", "notify",        "okclose",        "patchlineupdate",
-    "savestate",  "setup",      "mouseenter",   "mouseleave",      "mousedown",      "mouseup",
-    "mousedragdelta", "mousedoubleclick",
+    "dblclick",      "dsp64",      "dspsetup",  "edclose", "fileusage",       "gltclass_setup",   "orvelclass_setup",
+    "orvelob_setup", "mop_setup",  "notify",    "okclose", "patchlineupdate", "savestate",        "setup",
+    "mouseenter",    "mouseleave", "mousedown", "mouseup", "mousedragdelta",  "mousedoubleclick",
 };
 
 struct host_name {

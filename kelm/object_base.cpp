@@ -18,18 +18,17 @@ orvel::t_dictionary* saved_state() noexcept {
 
 } // namespace
 
-instance_construction::instance_construction(orvel::t_object* record) noexcept
-    : previous_{record_under_construction} {
+instance_construction::instance_construction(orvel::t_object* record) noexcept : previous_{record_under_construction} {
     record_under_construction = record;
 }
 
-instance_construction::~instance_construction() { record_under_construction = previous_; }
+instance_construction::~instance_construction() {
+    record_under_construction = previous_;
+}
 
 object_base::object_base()
-    : host_object{record_under_construction},
-      marker{record_under_construction ? instance_marker : 0},
-      state{saved_state()},
-      owns_state{state == nullptr} {
+    : host_object{record_under_construction}, marker{record_under_construction ? instance_marker : 0},
+      state{saved_state()}, owns_state{state == nullptr} {
     record_under_construction = nullptr; // only the outermost object takes the record
     if (owns_state)
         state = orvel::dictionary_new();

@@ -29,9 +29,15 @@ enum class style : std::int32_t {
 };
 
 inline std::unordered_map<style, symbol> style_symbols = {
-    {style::text, "text"},       {style::onoff, "onoff"}, {style::rgba, "rgba"},
-    {style::enum_by_symbol, "enum"}, {style::enum_by_index, "enumindex"}, {style::rect, "rect"},
-    {style::font, "font"},       {style::file, "file"},   {style::rgba_alias, "rgba"},
+    {style::text, "text"},
+    {style::onoff, "onoff"},
+    {style::rgba, "rgba"},
+    {style::enum_by_symbol, "enum"},
+    {style::enum_by_index, "enumindex"},
+    {style::rect, "rect"},
+    {style::font, "font"},
+    {style::file, "file"},
+    {style::rgba_alias, "rgba"},
 };
 
 } // namespace qnw::kelm

@@ -34,7 +34,7 @@ constexpr int file_flags = O_CLOEXEC;
 constexpr int new_file_mode = 0666; // less the umask, as for any new file
 using write_size = std::size_t;
 #endif
-constexpr int most_links = 40;             // as many as the system follows in a path
+constexpr int most_links = 40;                  // as many as the system follows in a path
 constexpr std::size_t most_per_write = 1 << 30; // what one write() takes everywhere
 
 [[noreturn]] void fail(const std::string& name, std::error_code why) {

@@ -46,7 +46,9 @@ std::string px(double value) {
     return text;
 }
 
-std::string px(int value) { return std::to_string(value); }
+std::string px(int value) {
+    return std::to_string(value);
+}
 
 bool black_key(int note) {
     const int pitch_class = note % 12;
@@ -159,8 +161,8 @@ private:
         body_ += "<g class=\"bars\" fill=\"#555\" font-size=\"11\">\n<text x=\"" + px(roll_left - 6) + "\" y=\"" +
                  px(baseline) + "\" text-anchor=\"end\">bar</text>\n";
         for (const bar_label& label : marks_.labels)
-            body_ += "<text x=\"" + px(roll_left + label.x) + "\" y=\"" + px(baseline) + "\">" + label.text +
-                     "</text>\n";
+            body_ +=
+                "<text x=\"" + px(roll_left + label.x) + "\" y=\"" + px(baseline) + "\">" + label.text + "</text>\n";
         body_ += "</g>\n";
     }
 
@@ -187,8 +189,8 @@ private:
                 return;
             body_ += "<path stroke=\"" + std::string(colour) + "\" d=\"";
             for (const double x : xs)
-                body_ += 'M' + px(std::floor(roll_left + x) + 0.5) + ' ' + px(roll_top) + 'v' +
-                         px(rows_.panel_height());
+                body_ +=
+                    'M' + px(std::floor(roll_left + x) + 0.5) + ' ' + px(roll_top) + 'v' + px(rows_.panel_height());
             body_ += "\"/>\n";
         };
         lines(marks_.beat_lines, "#e2e4e8");
@@ -202,8 +204,8 @@ private:
             for (std::size_t band = 0; band < velocity_bands; ++band) {
                 if (notes.rects[channel][band].empty())
                     continue;
-                body_ += "<g class=\"channel-" + std::to_string(channel + 1) + "\" fill=\"" +
-                         channel_colours[channel] + "\" fill-opacity=\"" + band_opacity[band] + "\">\n";
+                body_ += "<g class=\"channel-" + std::to_string(channel + 1) + "\" fill=\"" + channel_colours[channel] +
+                         "\" fill-opacity=\"" + band_opacity[band] + "\">\n";
                 for (const note_rect& r : notes.rects[channel][band])
                     body_ += "<rect x=\"" + px(roll_left + r.column) + "\" y=\"" + px(roll_top + rows_.top_of(r.note)) +
                              "\" width=\"" + px(r.width) + "\" height=\"" + px(height) + "\"/>\n";
@@ -218,7 +220,8 @@ private:
         int x = roll_left;
         int baseline = top + 10;
         const auto entry = [&](const std::string& swatches, const std::string& text) {
-            const int width = static_cast<int>(std::ceil(static_cast<double>(text.size()) * label_character_width)) + 24;
+            const int width =
+                static_cast<int>(std::ceil(static_cast<double>(text.size()) * label_character_width)) + 24;
             if (x > roll_left && x + swatch_width + width > roll_left + roll_width) {
                 x = roll_left;
                 baseline += legend_line;
@@ -228,8 +231,7 @@ private:
                      svg_escaped(text) + "</text>\n";
             x += swatch_width + 6 + width;
         };
-        const auto swatch = [](const char* colour, const std::string& opacity, int left = 0,
-                               int width = swatch_width) {
+        const auto swatch = [](const char* colour, const std::string& opacity, int left = 0, int width = swatch_width) {
             return "<rect x=\"" + px(left) + "\" width=\"" + px(width) + "\" height=\"" + px(swatch_height) +
                    "\" fill=\"" + colour + "\" fill-opacity=\"" + opacity + "\"/>";
         };

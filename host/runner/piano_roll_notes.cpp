@@ -11,7 +11,9 @@ namespace {
 constexpr int midi_notes = 128;
 constexpr int wide_note = 3; // columns: wide enough to spare one for a gap
 
-int band_of(int velocity) { return (std::clamp(velocity, 1, 127) - 1) * velocity_bands / 127; }
+int band_of(int velocity) {
+    return (std::clamp(velocity, 1, 127) - 1) * velocity_bands / 127;
+}
 
 // One row of one channel: the notes that sound on it, oldest first, and the bar being merged.
 struct key_row {
@@ -21,9 +23,9 @@ struct key_row {
     };
     struct open_bar {
         int begin;
-        int end;       // the column after the last the notes cover
-        int velocity;  // the loudest
-        bool gap;      // whether its last column is left empty
+        int end;      // the column after the last the notes cover
+        int velocity; // the loudest
+        bool gap;     // whether its last column is left empty
     };
     std::vector<sounding_note> sounding;
     std::size_t oldest = 0;
@@ -34,9 +36,7 @@ class note_drawer {
 public:
     explicit note_drawer(const column_scale& scale) : scale_(scale), rows_(std::size_t{midi_channels} * midi_notes) {}
 
-    void note_on(const midi::key_event& key, std::uint64_t tick) {
-        row(key).sounding.push_back({tick, key.velocity});
-    }
+    void note_on(const midi::key_event& key, std::uint64_t tick) { row(key).sounding.push_back({tick, key.velocity}); }
 
     void note_off(const midi::key_event& key, std::uint64_t tick) {
         key_row& r = row(key);
@@ -63,7 +63,9 @@ public:
     }
 
 private:
-    static std::size_t index(int channel, int note) { return static_cast<std::size_t>(channel) * midi_notes + static_cast<std::size_t>(note); }
+    static std::size_t index(int channel, int note) {
+        return static_cast<std::size_t>(channel) * midi_notes + static_cast<std::size_t>(note);
+    }
     key_row& row(const midi::key_event& key) { return rows_[index(key.channel, key.note)]; }
 
     double column_of(std::uint64_t tick) const {

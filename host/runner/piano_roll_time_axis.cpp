@@ -9,9 +9,9 @@ namespace {
 
 constexpr double bar_line_gap = 12; // pixels, at least
 constexpr double beat_line_gap = 8;
-constexpr double label_gap = 48;    // between the bars the count labels
-constexpr double label_inset = 3;   // a label stands right of its bar line
-constexpr double label_margin = 6;  // between two labels
+constexpr double label_gap = 48;   // between the bars the count labels
+constexpr double label_inset = 3;  // a label stands right of its bar line
+constexpr double label_margin = 6; // between two labels
 constexpr std::uint64_t no_bar = std::numeric_limits<std::uint64_t>::max();
 
 // The smallest of 1, 2, 5, 10, 20, 50, ... bars that is at least `bars`.
@@ -35,9 +35,13 @@ void for_each_counted(std::uint64_t from, std::uint64_t to, std::uint64_t stride
     }
 }
 
-double label_width(const std::string& text) { return static_cast<double>(text.size()) * label_character_width; }
+double label_width(const std::string& text) {
+    return static_cast<double>(text.size()) * label_character_width;
+}
 
-std::string meter_text(const midi::meter& m) { return std::to_string(m.beats) + '/' + std::to_string(m.note_value); }
+std::string meter_text(const midi::meter& m) {
+    return std::to_string(m.beats) + '/' + std::to_string(m.note_value);
+}
 
 // Labels kept apart: those that carry a time signature are placed first, left to right, then
 // the count fills in where it does not crowd them.
@@ -51,7 +55,8 @@ public:
     void place_count(double x, std::string text) {
         const auto next = std::lower_bound(signatures_.begin(), signatures_.end(), x,
                                            [](const bar_label& l, double at) { return l.x < at; });
-        const double room_before = std::max(count_end_, next == signatures_.begin() ? -1e300 : end_of(*std::prev(next)));
+        const double room_before =
+            std::max(count_end_, next == signatures_.begin() ? -1e300 : end_of(*std::prev(next)));
         if (x < room_before || (next != signatures_.end() && x + label_width(text) + label_margin > next->x))
             return;
         counts_.push_back({x, std::move(text)});

@@ -38,7 +38,9 @@ constexpr long note_port = 0;     // inlet and outlet
 constexpr long velocity_port = 1; // inlet and outlet
 
 smf_event note_event(std::uint64_t tick, std::uint8_t status, int channel, int note, int velocity) {
-    return {tick, static_cast<std::uint8_t>(status | channel), 0,
+    return {tick,
+            static_cast<std::uint8_t>(status | channel),
+            0,
             {static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity)}};
 }
 
@@ -173,7 +175,7 @@ private:
     const box_text& box_;
     int channel_;
     orvel_host::t_object* handle_ = nullptr;
-    int velocity_ = 0;           // the last velocity the box sent
+    int velocity_ = 0;          // the last velocity the box sent
     std::bitset<128> sounding_; // the notes started in the output and not ended yet
     std::size_t note_ons_in_ = 0;
     std::size_t note_ons_out_ = 0;
@@ -202,7 +204,7 @@ render_result render_channels(const smf_file& input, const box_text& box, const 
     for (std::size_t c = 0; c < channel_count; ++c)
         if (home_track[c])
             lines[c] = std::make_unique<channel_line>(box, static_cast<int>(c), watch);
-    watch.check(box); // what was wrong with the box's arguments
+    watch.check(box);  // what was wrong with the box's arguments
     watch.take_sent(); // a new routine may send; that belongs to no event
 
     smf_file output{input.format, input.division, {}};
@@ -225,7 +227,8 @@ render_result render_channels(const smf_file& input, const box_text& box, const 
         if (!lines[c])
             continue;
         midi::smf_track& home = result.file.tracks[*home_track[c]];
-        const std::uint64_t end = home.events.empty() ? home.end_tick : std::max(home.end_tick, home.events.back().tick);
+        const std::uint64_t end =
+            home.events.empty() ? home.end_tick : std::max(home.end_tick, home.events.back().tick);
         lines[c]->finish(end, watch, home.events);
         if (lines[c]->fell_silent())
             result.silent_channels.push_back(static_cast<int>(c));

@@ -48,8 +48,7 @@ bool in_record(const attribute_object& a) {
     if (a.offset < static_cast<long>(sizeof(t_object)))
         return false;
     const known_symbols& k = known();
-    return a.type == k.long_ || a.type == k.float32 || a.type == k.float64 || a.type == k.char_ ||
-           a.type == k.symbol;
+    return a.type == k.long_ || a.type == k.float32 || a.type == k.float64 || a.type == k.char_ || a.type == k.symbol;
 }
 
 template <typename T>
@@ -114,8 +113,7 @@ t_orvel_err add_property(t_class* c, const char* attr, const char* property, t_s
     return 0;
 }
 
-attribute_object* new_attribute(t_symbol* name, t_symbol* type, long flags, method getter, method setter,
-                                long offset) {
+attribute_object* new_attribute(t_symbol* name, t_symbol* type, long flags, method getter, method setter, long offset) {
     auto* a = new attribute_object{};
     a->header.o_class = internal_class(class_kind::attribute);
     a->header.o_host = nullptr;
@@ -160,8 +158,8 @@ std::vector<t_atom> get_attribute(t_object* box, const std::string& name) {
     box_data& b = require_box(box);
     attribute_object* a = find_attribute(b.cls, gensym(name.c_str()));
     if (!a)
-        throw std::invalid_argument("get_attribute: " + std::string(box_class_name(b)) + " has no attribute \"" +
-                                    name + "\"");
+        throw std::invalid_argument("get_attribute: " + std::string(box_class_name(b)) + " has no attribute \"" + name +
+                                    "\"");
     if (a->getter) {
         long argc = 0;
         t_atom* argv = nullptr;
@@ -203,7 +201,7 @@ t_orvel_err qnw::orvel::class_addattr(t_class* c, t_object* attr) {
     auto* a = reinterpret_cast<orvel_host::attribute_object*>(attr);
     if (a->header.o_host)
         return a->header.o_host == c ? 0 : 1; // it belongs to a class already
-    a->header.o_host = c; // marks it as the class's: object_free leaves it alone
+    a->header.o_host = c;                     // marks it as the class's: object_free leaves it alone
     for (auto*& existing : c->attributes) {
         if (existing->name == a->name) { // the later attribute replaces the earlier, in place
             delete existing;
@@ -228,8 +226,8 @@ t_orvel_err qnw::orvel::class_time_addattr(t_class* c, const char* name, const c
     return err;
 }
 
-t_orvel_err qnw::orvel::class_attr_addattr_format(t_class* c, const char* attr, const char* property,
-                                                  t_symbol* type, long flags, const char* format, ...) {
+t_orvel_err qnw::orvel::class_attr_addattr_format(t_class* c, const char* attr, const char* property, t_symbol* type,
+                                                  long flags, const char* format, ...) {
     std::vector<t_atom> atoms;
     bool well_formed = format != nullptr;
     va_list args;
@@ -258,14 +256,14 @@ t_orvel_err qnw::orvel::class_attr_addattr_format(t_class* c, const char* attr, 
     return orvel_host::add_property(c, attr, property, type, flags, std::move(atoms), std::nullopt);
 }
 
-t_orvel_err qnw::orvel::class_attr_addattr_parse(t_class* c, const char* attr, const char* property,
-                                                 t_symbol* type, long flags, const char* text) {
+t_orvel_err qnw::orvel::class_attr_addattr_parse(t_class* c, const char* attr, const char* property, t_symbol* type,
+                                                 long flags, const char* text) {
     const std::string raw = text ? text : "";
     return orvel_host::add_property(c, attr, property, type, flags, orvel_host::parse_text(raw), raw);
 }
 
-t_orvel_err qnw::orvel::class_attr_addattr_atoms(t_class* c, const char* attr, const char* property,
-                                                 t_symbol* type, long flags, long argc, t_atom* argv) {
+t_orvel_err qnw::orvel::class_attr_addattr_atoms(t_class* c, const char* attr, const char* property, t_symbol* type,
+                                                 long flags, long argc, t_atom* argv) {
     if (argc < 0 || (argc > 0 && !argv))
         return 1;
     return orvel_host::add_property(c, attr, property, type, flags, std::vector<t_atom>(argv, argv + argc),

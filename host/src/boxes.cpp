@@ -254,8 +254,8 @@ void disconnect(t_object* from, long outlet, t_object* to, long inlet) {
     outlet_record& o = require_outlet(require_box(from), outlet);
     box_data& target = require_box(to);
     auto& cs = o.connections;
-    auto found = std::find_if(cs.begin(), cs.end(),
-                              [&](const connection& c) { return c.to == &target && c.inlet == inlet; });
+    auto found =
+        std::find_if(cs.begin(), cs.end(), [&](const connection& c) { return c.to == &target && c.inlet == inlet; });
     if (found == cs.end())
         throw std::invalid_argument("disconnect: no such connection");
     cs.erase(found);

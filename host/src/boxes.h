@@ -61,7 +61,7 @@ struct box_data {
     bool ready = false;
     bool freeing = false;
     std::vector<box_registration> registrations;
-    std::vector<stored_value> values; // attributes the host keeps itself (no routine, no offset)
+    std::vector<stored_value> values;     // attributes the host keeps itself (no routine, no offset)
     std::vector<outlet_record*> incoming; // the outlet of each connection into this box
 };
 

@@ -189,8 +189,8 @@ method find_method(const t_class* c, const std::string& name, long* type) {
 
 // ---- Orvel functions -----------------------------------------------------------------------------
 
-t_class* qnw::orvel::class_new(const char* name, method new_fn, method free_fn, long size, method menu_fn,
-                               long type, ...) {
+t_class* qnw::orvel::class_new(const char* name, method new_fn, method free_fn, long size, method menu_fn, long type,
+                               ...) {
     // The tail after `type` lists further argument types up to a closing 0; with `type` 0 the
     // list is already closed.
     int tail_count = 0;

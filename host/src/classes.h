@@ -104,7 +104,7 @@ struct qnw::orvel::t_class {
     std::vector<orvel_host::method_entry> methods; // in the order first added
     orvel_host::number_slots numbers;
     std::vector<orvel_host::attribute_object*> attributes; // owned, in the order added
-    t_symbol* name_space; // where registered, or null
+    t_symbol* name_space;                                  // where registered, or null
 };
 
 inline const orvel_host::number_slots& orvel_host::number_slots_of(const qnw::orvel::t_class* c) {

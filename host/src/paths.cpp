@@ -50,8 +50,7 @@ constexpr std::size_t file_name_chars = 512; // path_frompathname's file-name bu
 constexpr long plugin_types_selection = 2;   // typelist_make's selection of plug-in files
 
 constexpr t_fourcc four_char_code(const char (&code)[5]) {
-    return t_fourcc{static_cast<unsigned char>(code[0])} << 24 |
-           t_fourcc{static_cast<unsigned char>(code[1])} << 16 |
+    return t_fourcc{static_cast<unsigned char>(code[0])} << 24 | t_fourcc{static_cast<unsigned char>(code[1])} << 16 |
            t_fourcc{static_cast<unsigned char>(code[2])} << 8 | t_fourcc{static_cast<unsigned char>(code[3])};
 }
 
@@ -121,7 +120,9 @@ std::array<std::atomic<bool>, fault_count>& fault_flags() {
     return flags;
 }
 
-bool failing(fault which) { return fault_flags()[static_cast<std::size_t>(which)].load(); }
+bool failing(fault which) {
+    return fault_flags()[static_cast<std::size_t>(which)].load();
+}
 
 std::optional<std::string> folder_key(const fs::path& folder) {
     std::error_code error;
@@ -278,14 +279,18 @@ const char* plugin_extension() {
 #endif
 }
 
-qnw::orvel::t_fourcc plugin_file_type() { return four_char_code("OPLG"); }
+qnw::orvel::t_fourcc plugin_file_type() {
+    return four_char_code("OPLG");
+}
 
 void add_search_folder(const std::string& folder) {
     if (const std::optional<std::string> key = folder_key(folder))
         table().add_search_folder(*key);
 }
 
-std::vector<std::string> search_folders() { return table().search_folders(); }
+std::vector<std::string> search_folders() {
+    return table().search_folders();
+}
 
 std::optional<std::string> find_plugin_file(const std::string& class_name) {
     if (!is_plain_name(class_name))
@@ -299,7 +304,9 @@ std::optional<std::string> find_plugin_file(const std::string& class_name) {
     return std::nullopt;
 }
 
-std::optional<std::string> folder_of(short path_id) { return table().folder_of(path_id); }
+std::optional<std::string> folder_of(short path_id) {
+    return table().folder_of(path_id);
+}
 
 void set_fault(fault which, bool fails) {
     const auto index = static_cast<std::size_t>(which);

@@ -18,9 +18,9 @@
 
 #include "orvel_api.h"
 
+#include <exception>
 #include <map>
 #include <mutex>
-#include <exception>
 #include <optional>
 #include <string>
 

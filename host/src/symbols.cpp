@@ -47,9 +47,9 @@ t_symbol* intern(const char* text) {
 
 const known_symbols& known() {
     static const known_symbols k{
-        intern(""),      intern("int"),     intern("float"),   intern("list"),   intern("anything"),
-        intern("getname"), intern("box"),   intern("time"),    intern("long"),   intern("float32"),
-        intern("float64"), intern("char"),  intern("symbol"),  intern("atom"),   intern("orvel"),
+        intern(""),        intern("int"),  intern("float"),  intern("list"), intern("anything"),
+        intern("getname"), intern("box"),  intern("time"),   intern("long"), intern("float32"),
+        intern("float64"), intern("char"), intern("symbol"), intern("atom"), intern("orvel"),
     };
     return k;
 }

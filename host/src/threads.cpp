@@ -133,9 +133,10 @@ void stop_timer_at_process_exit() {
         using exit_function = void (*)();
         using register_exit_function = int (*)(exit_function);
         const HMODULE runtime = GetModuleHandleW(L"msvcrt.dll");
-        const auto register_exit = runtime ? reinterpret_cast<register_exit_function>(
-                                                 reinterpret_cast<void*>(GetProcAddress(runtime, "atexit")))
-                                           : nullptr;
+        const auto register_exit =
+            runtime
+                ? reinterpret_cast<register_exit_function>(reinterpret_cast<void*>(GetProcAddress(runtime, "atexit")))
+                : nullptr;
         return register_exit && register_exit([] { timer().stop(); }) == 0;
     }();
     static_cast<void>(registered);

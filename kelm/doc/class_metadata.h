@@ -45,7 +45,9 @@ using has_class_author = is_class_text<class_author_member, T>;
 template <class T>
 using has_class_related = is_class_text<class_related_member, T>;
 
-inline std::string class_text(const char* declared) { return declared ? declared : ""; }
+inline std::string class_text(const char* declared) {
+    return declared ? declared : "";
+}
 
 // The formatted description.
 template <class T, std::enable_if_t<has_class_description<T>::value, int> = 0>

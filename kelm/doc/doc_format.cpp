@@ -23,7 +23,9 @@ std::string format_word(const std::string& word) {
     return word;
 }
 
-bool continues_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool continues_character(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 // The bytes of the first `count` characters of `text`, each character a UTF-8 lead byte with
 // its continuation bytes.

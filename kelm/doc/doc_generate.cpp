@@ -65,8 +65,8 @@ void write_page(std::ostream& out, const object_base& instance, const std::strin
     page.line(1, "<objarglist>", 1);
     for (const argument_base* argument : instance.arguments) {
         const std::string type = argument->type.empty() ? "" : " type='" + argument->type + "'";
-        page.entry("<objarg name='" + argument->name.text() + "' optional='" + (argument->required ? "0" : "1") +
-                       "'" + type + ">",
+        page.entry("<objarg name='" + argument->name.text() + "' optional='" + (argument->required ? "0" : "1") + "'" +
+                       type + ">",
                    argument->description, "</objarg>");
     }
     page.line(1, "</objarglist>", 2);
@@ -87,8 +87,7 @@ void write_page(std::ostream& out, const object_base& instance, const std::strin
         // One attribute that cannot be described does not cost the page the others.
         try {
             page.entry("<attribute name='" + attribute.name.text() + "' get='1' set='" +
-                           (attribute.readonly ? "0" : "1") + "' type='" + attribute.datatype.text() +
-                           "' size='1' >",
+                           (attribute.readonly ? "0" : "1") + "' type='" + attribute.datatype.text() + "' size='1' >",
                        attribute.description, "</attribute>");
         } catch (const std::exception&) {
         }

@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void cannot_open() { throw std::runtime_error("failed to open file stream for refpage"); }
+[[noreturn]] void cannot_open() {
+    throw std::runtime_error("failed to open file stream for refpage");
+}
 
 // As many links in a row as the system itself follows before it gives up on a loop.
 constexpr int max_link_hops = 40;

@@ -6,8 +6,8 @@
 namespace qnw::kelm {
 namespace {
 
-constexpr long plugin_file_types = 2;  // typelist_make's selection of plug-in files
-constexpr short max_file_types = 32;   // room for the host's list of file types
+constexpr long plugin_file_types = 2; // typelist_make's selection of plug-in files
+constexpr short max_file_types = 32;  // room for the host's list of file types
 constexpr std::size_t file_part_chars = 512;
 
 // The text of a host buffer, up to its terminator or its end.
@@ -53,8 +53,8 @@ path::path(const std::string& item_name, filetype kind, bool create) {
 
 path::date path::date_modified() const {
     date modified = 0;
-    const short result = is_folder ? orvel::path_getmoddate(id, &modified)
-                                   : orvel::path_getfilemoddate(name, id, &modified);
+    const short result =
+        is_folder ? orvel::path_getmoddate(id, &modified) : orvel::path_getfilemoddate(name, id, &modified);
     if (result != 0 || modified == 0)
         throw std::runtime_error("failed to get date modified");
     return modified;

@@ -13,7 +13,8 @@ namespace qnw::kelm {
 
 template <class T>
 attribute_base* find_attribute(orvel::t_object* self, orvel::t_object* host_attribute) {
-    const auto getname = reinterpret_cast<orvel::getname_routine>(orvel::object_getmethod(host_attribute, k_sym_getname));
+    const auto getname =
+        reinterpret_cast<orvel::getname_routine>(orvel::object_getmethod(host_attribute, k_sym_getname));
     if (!getname)
         return nullptr;
     const orvel::t_symbol* name = getname(host_attribute);
@@ -35,7 +36,8 @@ orvel::t_orvel_err kelm_attr_getter(orvel::t_object* self, orvel::t_object* host
     const atoms value = *attribute;
     *count = static_cast<long>(value.size());
     if (!*values)
-        *values = static_cast<orvel::t_atom*>(orvel::sysmem_newptr(static_cast<long>(sizeof(orvel::t_atom) * value.size())));
+        *values =
+            static_cast<orvel::t_atom*>(orvel::sysmem_newptr(static_cast<long>(sizeof(orvel::t_atom) * value.size())));
     std::copy(value.begin(), value.end(), *values);
     return 0;
 }

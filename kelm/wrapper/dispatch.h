@@ -37,7 +37,9 @@ atoms call_message(orvel::t_object* self, const Values&... values) {
     return message ? (*message)(atoms{atom{values}...}) : atoms{};
 }
 
-inline atom pointer_atom(void* p) noexcept { return atom{static_cast<orvel::t_object*>(p)}; }
+inline atom pointer_atom(void* p) noexcept {
+    return atom{static_cast<orvel::t_object*>(p)};
+}
 
 template <class T, class N>
 void wrapper_method_zero(orvel::t_object* self) {

@@ -6,9 +6,9 @@
 
 namespace qnw::kelm {
 
-#define KELM_MESSAGE_NAME(identifier, text)                                                                         \
-    struct wrapper_message_name_##identifier {                                                                     \
-        static constexpr const char* name = text;                                                                  \
+#define KELM_MESSAGE_NAME(identifier, text)                                                                            \
+    struct wrapper_message_name_##identifier {                                                                         \
+        static constexpr const char* name = text;                                                                      \
     };
 
 KELM_MESSAGE_NAME(bang, "bang")

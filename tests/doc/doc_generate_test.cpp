@@ -25,8 +25,8 @@ enum class mode { off, on };
 struct plain_probe : object<plain_probe> {
     argument count{this, "count", description{"How many. Given first."}, true, "int"};
     argument label{this, "x", description{"A label"}};
-    attribute<mode, threadsafe::no> state{this, "state", mode::off, title{"State"}, description{"Read only."},
-                                          std::vector<std::string>{"Off", "On"}};
+    attribute<mode, threadsafe::no> state{
+        this, "state", mode::off, title{"State"}, description{"Read only."}, std::vector<std::string>{"Off", "On"}};
     message<> notify{this, "notify", description{"Host notifications."}, [](const atoms&) { return atoms{}; }};
     message<> bang{this, "bang", description{"Sends @state out."}, [](const atoms&) { return atoms{}; }};
 
@@ -275,8 +275,8 @@ TEST_F(DocGenerateTest, ALinkedPageIsReplacedThroughTheLinkWhichStays) {
 #else
     struct linked_page {
         const char* setup;
-        fs::path link;         // what the page links to
-        fs::path second_link;  // what `link` in turn links to, if it is a link too
+        fs::path link;        // what the page links to
+        fs::path second_link; // what `link` in turn links to, if it is a link too
         bool target_exists;
     };
     const linked_page cases[] = {

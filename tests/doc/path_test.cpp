@@ -28,7 +28,9 @@ std::string error_of(const std::function<void()>& action) {
 }
 
 // A modification time well in the past, so that nothing the test does touches it.
-fs::file_time_type an_hour_ago() { return fs::file_time_type::clock::now() - 1h; }
+fs::file_time_type an_hour_ago() {
+    return fs::file_time_type::clock::now() - 1h;
+}
 
 using PathTest = doc_test;
 
@@ -117,7 +119,9 @@ TEST_F(PathTest, CreatesAMissingFolderAndNamesItByItsId) {
 TEST_F(PathTest, FolderCreationFailsWhenTheHostCannotResolveOrCreate) {
     for (const auto fault : {orvel_host::path_fault::path_frompathname, orvel_host::path_fault::path_createfolder}) {
         orvel_host::set_path_fault(fault, true);
-        EXPECT_EQ(error_of([&] { path{(scratch / "docs").string(), kind::folder, true}; }),
+        EXPECT_EQ(error_of([&] {
+                      path{(scratch / "docs").string(), kind::folder, true};
+                  }),
                   "error trying to create folder");
         orvel_host::set_path_fault(fault, false);
     }

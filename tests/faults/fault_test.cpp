@@ -173,14 +173,17 @@ struct late_refusing_probe : object<late_refusing_probe> {
     inlet<> right{this, "right"};
     outlet<> first{this, "first"};
     outlet<> second{this, "second"};
-    attribute<probe_mode, threadsafe::no> mode{
-        this, "mode", probe_mode::accepted, title{"Mode"}, description{"0 is accepted, 1 refused."},
-        setter{[](const atoms& args) -> atoms {
-            if (to_int32(args.front()) == 1)
-                throw std::runtime_error("mode 1 refused");
-            return args;
-        }},
-        std::vector<std::string>{"accepted", "refused"}};
+    attribute<probe_mode, threadsafe::no> mode{this,
+                                               "mode",
+                                               probe_mode::accepted,
+                                               title{"Mode"},
+                                               description{"0 is accepted, 1 refused."},
+                                               setter{[](const atoms& args) -> atoms {
+                                                   if (to_int32(args.front()) == 1)
+                                                       throw std::runtime_error("mode 1 refused");
+                                                   return args;
+                                               }},
+                                               std::vector<std::string>{"accepted", "refused"}};
     ~late_refusing_probe() override { ++destroyed; }
 };
 

@@ -77,22 +77,48 @@ constexpr const char* new_box_op = "<new box>";
 constexpr const char* turn_op = "<main loop turn>";
 
 const char* const selectors[] = {
-    "int",  "float",      "list",     "clear",  "legatomode", "priority", "anything", "bang", "set", "",
-    "number", "integer", "dictionary", "notify", "assist",    "getname",  "orvelclass_setup", new_box_op, turn_op,
+    "int",    "float",   "list",       "clear",  "legatomode", "priority", "anything",         "bang",     "set",   "",
+    "number", "integer", "dictionary", "notify", "assist",     "getname",  "orvelclass_setup", new_box_op, turn_op,
 };
 
 const std::int64_t edge_integers[] = {
-    0, 1, -1, 2, 3, 127, 128, 255, -128,
-    std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
-    std::int64_t{1} << 32, (std::int64_t{1} << 32) + 60, -(std::int64_t{1} << 32),
-    std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+    0,
+    1,
+    -1,
+    2,
+    3,
+    127,
+    128,
+    255,
+    -128,
+    std::numeric_limits<std::int32_t>::min(),
+    std::numeric_limits<std::int32_t>::max(),
+    std::int64_t{1} << 32,
+    (std::int64_t{1} << 32) + 60,
+    -(std::int64_t{1} << 32),
+    std::numeric_limits<std::int64_t>::min(),
+    std::numeric_limits<std::int64_t>::max(),
 };
 
 const double edge_floats[] = {
-    0.0, -0.0, 0.5, -0.5, 60.7, -2.7, 1e300, -1e300, 9.3e18, -9.3e18, 2147483648.0, -2147483649.0,
-    std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
-    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-    std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+    0.0,
+    -0.0,
+    0.5,
+    -0.5,
+    60.7,
+    -2.7,
+    1e300,
+    -1e300,
+    9.3e18,
+    -9.3e18,
+    2147483648.0,
+    -2147483649.0,
+    std::numeric_limits<double>::quiet_NaN(),
+    -std::numeric_limits<double>::quiet_NaN(),
+    std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(),
+    std::numeric_limits<double>::denorm_min(),
+    std::numeric_limits<double>::max(),
 };
 
 const char* const edge_symbols[] = {

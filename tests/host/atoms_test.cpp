@@ -68,10 +68,10 @@ TEST(AtomFunctions, GetlongOfAFloatTruncatesTowardZeroAndSaturates) {
         {-inf, limits::min()},
         {1e300, limits::max()},
         {-1e300, limits::min()},
-        {top, limits::max()},                                   // one past the top
-        {-top, limits::min()},                                  // the bottom itself
-        {below_top, wide ? 9223372036854774784 : 2147483520},   // the largest float below the top
-        {-4294967296.5, wide ? -4294967296 : limits::min()},    // beyond 32 bits
+        {top, limits::max()},                                 // one past the top
+        {-top, limits::min()},                                // the bottom itself
+        {below_top, wide ? 9223372036854774784 : 2147483520}, // the largest float below the top
+        {-4294967296.5, wide ? -4294967296 : limits::min()},  // beyond 32 bits
     };
     for (const auto& row : table) {
         const t_atom a = float_atom(row.in);

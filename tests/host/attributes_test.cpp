@@ -9,10 +9,10 @@
 namespace {
 
 using namespace qnw::orvel;
-using orvel_host::testing::HostSession;
-using orvel_host::testing::console_errors;
 using orvel_host::make_int;
 using orvel_host::parse_atoms;
+using orvel_host::testing::console_errors;
+using orvel_host::testing::HostSession;
 
 class Attributes : public HostSession {};
 
@@ -31,7 +31,8 @@ TEST(AttributeArguments, OffsetCountsTheAtomsBeforeTheFirstAtName) {
 
 TEST_F(Attributes, BoxArgumentsSetAttributesThroughTheirSetters) {
     probe::make_class("attributes.all");
-    t_object* box = orvel_host::new_box("attributes.all", parse_atoms("2 2 5 @mode 1 7 @bogus 3 @level 9 @interval 4 ticks"));
+    t_object* box =
+        orvel_host::new_box("attributes.all", parse_atoms("2 2 5 @mode 1 7 @bogus 3 @level 9 @interval 4 ticks"));
     ASSERT_NE(box, nullptr);
     const auto calls = probe::calls(box);
     ASSERT_EQ(calls.size(), 1u);

@@ -18,8 +18,7 @@ void first_fn(t_object*) {}
 void second_fn(t_object*) {}
 
 t_class* bare_class(const char* name) {
-    return class_new(name, reinterpret_cast<method>(&no_new), nullptr, sizeof(t_object), nullptr, methodtype_gimme,
-                     0);
+    return class_new(name, reinterpret_cast<method>(&no_new), nullptr, sizeof(t_object), nullptr, methodtype_gimme, 0);
 }
 
 class Classes : public HostSession {};
@@ -59,7 +58,8 @@ TEST_F(Classes, ATakenNameInANamespaceKeepsItsFirstClass) {
 }
 
 TEST_F(Classes, RecordSizeIsAtLeastTheHeader) {
-    t_class* c = class_new("classes.small", reinterpret_cast<method>(&no_new), nullptr, 1, nullptr, methodtype_gimme, 0);
+    t_class* c =
+        class_new("classes.small", reinterpret_cast<method>(&no_new), nullptr, 1, nullptr, methodtype_gimme, 0);
     EXPECT_EQ(orvel_host::describe(c).record_size, static_cast<long>(sizeof(t_object)));
     EXPECT_EQ(class_new(nullptr, reinterpret_cast<method>(&no_new), nullptr, 8, nullptr, methodtype_gimme, 0), nullptr);
 }
@@ -72,13 +72,15 @@ TEST_F(Classes, AttributesAndTheirPropertiesInOrder) {
     ASSERT_NE(getname, nullptr);
     EXPECT_EQ(getname(mode), gensym("legatomode"));
     EXPECT_EQ(class_addattr(c, mode), 0);
-    EXPECT_EQ(class_addattr(c, attr_offset_new("priority", gensym("long"), attr_flag_readonly, nullptr, nullptr, 0)), 0);
+    EXPECT_EQ(class_addattr(c, attr_offset_new("priority", gensym("long"), attr_flag_readonly, nullptr, nullptr, 0)),
+              0);
     EXPECT_EQ(class_time_addattr(c, "interval", "Interval", 0), 0);
 
-    EXPECT_EQ(class_attr_addattr_format(c, "legatomode", "label", gensym("symbol"), 0, "s", gensym_tr("Legato Mode")), 0);
-    EXPECT_EQ(class_attr_addattr_format(c, "legatomode", "mixed", gensym("atom"), 0, "lfs", t_atom_long{3}, 0.5,
-                                        gensym("x")),
+    EXPECT_EQ(class_attr_addattr_format(c, "legatomode", "label", gensym("symbol"), 0, "s", gensym_tr("Legato Mode")),
               0);
+    EXPECT_EQ(
+        class_attr_addattr_format(c, "legatomode", "mixed", gensym("atom"), 0, "lfs", t_atom_long{3}, 0.5, gensym("x")),
+        0);
     t_atom order{};
     atom_setlong(&order, 0);
     EXPECT_EQ(class_attr_addattr_atoms(c, "legatomode", "order", gensym("long"), 0, 1, &order), 0);

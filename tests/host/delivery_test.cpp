@@ -13,11 +13,11 @@
 namespace {
 
 using namespace qnw::orvel;
-using orvel_host::testing::HostSession;
-using orvel_host::testing::console_errors;
 using orvel_host::make_float;
 using orvel_host::make_int;
 using orvel_host::make_symbol;
+using orvel_host::testing::console_errors;
+using orvel_host::testing::HostSession;
 
 class Delivery : public HostSession {};
 
@@ -109,7 +109,7 @@ TEST_F(Delivery, NumbersWithoutNumberMethodsAreErrorsOrGoToAnything) {
     orvel_host::send_int(any, 0, 1);
     orvel_host::send(any, 0, "bogus", {make_int(2)});
     EXPECT_EQ(console_errors(), (std::vector<std::string>{"delivery.bare: doesn't understand \"int\"",
-                                                  "delivery.bare: doesn't understand \"float\""}));
+                                                          "delivery.bare: doesn't understand \"float\""}));
     const auto calls = probe::calls(any);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].selector, "int");
@@ -142,7 +142,7 @@ TEST_F(Delivery, ProxyGetinletAnswersForTheInnermostDeliveryToThatBox) {
     std::vector<long> seen_by_a_after_nested;
     probe::on_call(a, [&](t_object* self, const probe::call& c) {
         if (c.inlet == 2 && c.atoms[0].a_w.w_long == 1) {
-            probe::send_out(self, 0, 2);                        // to b inlet 1, which sends 3 to a inlet 1
+            probe::send_out(self, 0, 2);                            // to b inlet 1, which sends 3 to a inlet 1
             seen_by_a_after_nested.push_back(proxy_getinlet(self)); // back in the outer delivery
         }
     });

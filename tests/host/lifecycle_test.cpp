@@ -13,8 +13,8 @@
 namespace {
 
 using namespace qnw::orvel;
-using orvel_host::testing::HostSession;
 using orvel_host::testing::console_errors;
+using orvel_host::testing::HostSession;
 
 class Lifecycle : public HostSession {};
 
@@ -179,14 +179,17 @@ TEST_F(Plugins, AClassNameThatLeadsOutOfTheSearchFoldersLoadsNothing) {
         orvel_host::clear_console();
         EXPECT_EQ(orvel_host::new_box(name), nullptr) << name;
         // One line, the host's own: the plug-in's ext_main would have added its own error.
-        EXPECT_EQ(console_errors(), std::vector<std::string>{name + ": no such object (no plug-in file " + name +
-                                                     orvel_host::plugin_extension() + " in the search folders)"});
+        EXPECT_EQ(console_errors(),
+                  std::vector<std::string>{name + ": no such object (no plug-in file " + name +
+                                           orvel_host::plugin_extension() + " in the search folders)"});
         EXPECT_EQ(orvel_host::plugin_file(name), std::nullopt) << name;
     }
 }
 
 TEST_F(Plugins, AFileThatIsNoLibraryIsAPluginError) {
-    const auto folder = std::filesystem::temp_directory_path() / ("host_tests_broken_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const auto folder =
+        std::filesystem::temp_directory_path() /
+        ("host_tests_broken_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / ("host.broken" + orvel_host::plugin_extension())) << "not a library";
     orvel_host::add_search_folder(folder.string());

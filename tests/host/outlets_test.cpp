@@ -10,8 +10,8 @@
 namespace {
 
 using namespace qnw::orvel;
-using orvel_host::testing::HostSession;
 using orvel_host::testing::console_errors;
+using orvel_host::testing::HostSession;
 
 class Outlets : public HostSession {};
 

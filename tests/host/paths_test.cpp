@@ -29,7 +29,8 @@ constexpr char guard_byte = '\x5a';
 constexpr std::size_t file_name_chars = 512;
 
 // A caller's buffer of `capacity` characters followed by a guard region the host must not touch.
-template <std::size_t capacity> struct guarded_buffer {
+template <std::size_t capacity>
+struct guarded_buffer {
     std::array<char, capacity + 256> bytes;
 
     explicit guarded_buffer(const std::string& text = "") {
@@ -80,9 +81,13 @@ short id_of(const fs::path& folder) {
     return id;
 }
 
-std::string text_of(const fs::path& p) { return p.generic_string(); }
+std::string text_of(const fs::path& p) {
+    return p.generic_string();
+}
 
-std::string plugin_name(const std::string& class_name) { return class_name + paths::plugin_extension(); }
+std::string plugin_name(const std::string& class_name) {
+    return class_name + paths::plugin_extension();
+}
 
 class Paths : public ::testing::Test {
 protected:
@@ -90,8 +95,7 @@ protected:
         paths::reset();
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        root_ = (fs::temp_directory_path() /
-                 ("orvel_paths_" + std::string(test->name()) + "_" + std::to_string(stamp)))
+        root_ = (fs::temp_directory_path() / ("orvel_paths_" + std::string(test->name()) + "_" + std::to_string(stamp)))
                     .lexically_normal();
         fs::create_directories(root_);
     }
@@ -143,8 +147,11 @@ TEST_F(Paths, SearchFoldersAreSearchedInOrder) {
         // Without a filter the plain name is the file; with the plug-in filter it is skipped.
         {"zor.solokey", {}, root_ / "a/zor.solokey", "zor.solokey", 0},
         {"zor.solokey", {plugin}, root_ / "b" / plugin_name("zor.solokey"), plugin_name("zor.solokey"), plugin},
-        {plugin_name("zor.solokey"), {plugin}, root_ / "b" / plugin_name("zor.solokey"),
-         plugin_name("zor.solokey"), plugin},
+        {plugin_name("zor.solokey"),
+         {plugin},
+         root_ / "b" / plugin_name("zor.solokey"),
+         plugin_name("zor.solokey"),
+         plugin},
         // The plug-in file comes first even where the filter would admit the plain name too.
         {"both", {0, plugin}, root_ / "a" / plugin_name("both"), plugin_name("both"), plugin},
     };
@@ -203,9 +210,9 @@ TEST_F(Paths, NotFoundLeavesEverythingUntouched) {
     const missing_case cases[] = {
         {"missing.txt", {}},
         {"", {}},
-        {"notes.txt", {plugin}},       // the filter excludes it
-        {"zor.solokey", {plugin}},     // no plug-in file, and the plain file is not one
-        {"sub", {0}},                  // folders are never found through a filter
+        {"notes.txt", {plugin}},   // the filter excludes it
+        {"zor.solokey", {plugin}}, // no plug-in file, and the plain file is not one
+        {"sub", {0}},              // folders are never found through a filter
         {text_of(root_ / "a/missing.txt"), {}},
         {text_of(root_ / "a"), {0, plugin}},
         {text_of(root_ / "a/notes.txt/"), {}},
@@ -398,9 +405,9 @@ TEST_F(Paths, CreateFolderFailures) {
         const char* name;
     };
     const failing_case cases[] = {
-        {root_id, ""}, {root_id, "a/b"}, {root_id, "a\\b"}, {root_id, "."}, {root_id, ".."},
-        {root_id, "blocked"}, // a file is in the way
-        {gone_id, "docs"},    {0, "docs"}, {999, "docs"}, {-1, "docs"},
+        {root_id, ""},     {root_id, "a/b"},     {root_id, "a\\b"}, {root_id, "."},
+        {root_id, ".."},   {root_id, "blocked"}, // a file is in the way
+        {gone_id, "docs"}, {0, "docs"},          {999, "docs"},     {-1, "docs"},
     };
     for (const failing_case& c : cases) {
         short id = -7;

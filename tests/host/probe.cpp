@@ -11,8 +11,8 @@ namespace {
 
 void record_call(t_object* x, const char* method, t_symbol* selector, long argc, const t_atom* argv) {
     state& st = *reinterpret_cast<record*>(x)->st;
-    call c{method, selector ? selector->s_name : "", proxy_getinlet(x),
-           std::vector<t_atom>(argv, argv + argc), std::this_thread::get_id()};
+    call c{method, selector ? selector->s_name : "", proxy_getinlet(x), std::vector<t_atom>(argv, argv + argc),
+           std::this_thread::get_id()};
     std::function<void(t_object*, const call&)> hook;
     {
         std::lock_guard<std::mutex> lock(st.mutex);

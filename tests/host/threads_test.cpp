@@ -65,9 +65,9 @@ TEST_F(Threads, ExceptionsComeBackToTheCaller) {
                  std::runtime_error);
     EXPECT_THROW(orvel_host::run_on(orvel_host::thread::other, [] { throw std::runtime_error("o"); }),
                  std::runtime_error);
-    EXPECT_THROW(orvel_host::run_on(orvel_host::thread::other,
-                                    [] { orvel_host::run_on(orvel_host::thread::main, [] {}); }),
-                 std::logic_error);
+    EXPECT_THROW(
+        orvel_host::run_on(orvel_host::thread::other, [] { orvel_host::run_on(orvel_host::thread::main, [] {}); }),
+        std::logic_error);
 }
 
 TEST_F(Threads, OnlyTheMainThreadStartsTheRunningHost) {

@@ -19,12 +19,14 @@
 namespace qnw::kelm {
 namespace {
 
-using orvel_host::testing::HostSession;
 using orvel_host::testing::console_errors;
+using orvel_host::testing::HostSession;
 using testing::object_of;
 using testing::prototype;
 
-orvel::t_atom_long as_integer(const orvel::t_atom& a) { return orvel::atom_getlong(&a); }
+orvel::t_atom_long as_integer(const orvel::t_atom& a) {
+    return orvel::atom_getlong(&a);
+}
 
 constexpr const char* attributes_path = "tests/kelm.test.attributes.cpp";
 constexpr const char* ui_path = "tests/kelm.test.ui_attributes.cpp";
@@ -42,10 +44,14 @@ struct setter_call {
 
 std::string text_of(const atom& a) {
     switch (a.type()) {
-    case orvel::atomtype_long: return std::to_string(a.a_w.w_long);
-    case orvel::atomtype_float: return "f" + std::to_string(a.a_w.w_float);
-    case orvel::atomtype_sym: return symbol{a}.text();
-    default: return "?";
+    case orvel::atomtype_long:
+        return std::to_string(a.a_w.w_long);
+    case orvel::atomtype_float:
+        return "f" + std::to_string(a.a_w.w_float);
+    case orvel::atomtype_sym:
+        return symbol{a}.text();
+    default:
+        return "?";
     }
 }
 
@@ -72,19 +78,20 @@ struct attributes_probe : object<attributes_probe> {
         return calls;
     }
 
-    attribute<mode, threadsafe::no> legato{this,
-                                           "legato",
-                                           mode::overlap,
-                                           title{"Legato Mode"},
-                                           description{"How notes overlap."},
-                                           setter{[this](const atoms& args) {
-                                               {
-                                                   const std::lock_guard<std::mutex> lock{calls_mutex};
-                                                   calls.push_back({texts_of(args), orvel::systhread_ismainthread() != 0});
-                                               }
-                                               return reply ? reply(args) : args;
-                                           }},
-                                           mode_titles};
+    attribute<mode, threadsafe::no> legato{
+        this,
+        "legato",
+        mode::overlap,
+        title{"Legato Mode"},
+        description{"How notes overlap."},
+        setter{[this](const atoms& args) {
+            {
+                const std::lock_guard<std::mutex> lock{calls_mutex};
+                calls.push_back({texts_of(args), orvel::systhread_ismainthread() != 0});
+            }
+            return reply ? reply(args) : args;
+        }},
+        mode_titles};
     attribute<mode, threadsafe::no> plain{this, "plain", mode::none, title{"Plain"}, description{""}, mode_titles};
     attribute<amount, threadsafe::no> count{this, "count", amount{0}, title{"Count"}, description{""}};
     attribute<amount, threadsafe::no> fontname{this, "fontname", amount{0}, title{"Font"}, description{""}};
@@ -143,8 +150,7 @@ protected:
     }
 
     // Sets through the host, as a message named after the attribute does.
-    void set(const std::string& name, const std::string& values,
-             orvel_host::thread from = orvel_host::thread::main) {
+    void set(const std::string& name, const std::string& values, orvel_host::thread from = orvel_host::thread::main) {
         orvel_host::send(box, 0, name, orvel_host::parse_atoms(values), from);
     }
 
@@ -185,8 +191,8 @@ TEST_F(Attribute, NumbersAreLimitedOnTheFullHostInteger) {
         {"5", 2, 5},
         {"-3", 0, 0},
         {"2147483647", 2, int32_max},
-        {"4294967297", 2, int32_max},  // 2^32 + 1: 1 if it were narrowed first
-        {"-4294967295", 0, 0},         // -(2^32) + 1: 1 if it were narrowed first
+        {"4294967297", 2, int32_max}, // 2^32 + 1: 1 if it were narrowed first
+        {"-4294967295", 0, 0},        // -(2^32) + 1: 1 if it were narrowed first
         {"99999999999999999999", 2, int32_max},
         {"1.7", 1, 1},
         {"2.9", 2, 2},
@@ -216,8 +222,8 @@ TEST_F(Attribute, ANameSetsTheTitlesIndexOnlyWithoutASetter) {
         orvel::t_atom_long plain;
     };
     const std::vector<row> rows = {
-        {"Overlap", 1}, {"Retrigger", 2}, {"None", 0}, {"Bogus", 2}, {"overlap", 2}, {"\"Low Note\"", 2},
-        {"Retrigger None", 2},
+        {"Overlap", 1}, {"Retrigger", 2},    {"None", 0},           {"Bogus", 2},
+        {"overlap", 2}, {"\"Low Note\"", 2}, {"Retrigger None", 2},
     };
     for (const row& r : rows) {
         set("plain", "2");
@@ -323,8 +329,7 @@ TEST_F(Attribute, SetsOffTheMainThreadAreDeferredAndTheLatestWins) {
 
 TEST_F(Attribute, ADefaultSetOffTheMainThreadWaitsForTheMainThread) {
     orvel::t_object* other = nullptr;
-    orvel_host::run_on(orvel_host::thread::timer,
-                       [&] { other = orvel_host::new_box("kelm.test.attributes", {}); });
+    orvel_host::run_on(orvel_host::thread::timer, [&] { other = orvel_host::new_box("kelm.test.attributes", {}); });
     ASSERT_NE(other, nullptr);
     attributes_probe& o = object_of<attributes_probe>(other);
     EXPECT_TRUE(o.setter_calls().empty());
@@ -363,8 +368,8 @@ TEST_F(Attribute, SetsRacingTheMainLoopApplyOnlyNewerValuesOnTheMainThread) {
     for (int w = 0; w < writers; ++w)
         threads.emplace_back([this, w, &running] {
             for (int i = 0; i < sets_each; ++i)
-                orvel_host::set_attribute(box, "legato", {orvel_host::make_int(i % 3), orvel_host::make_int(w),
-                                                          orvel_host::make_int(i)});
+                orvel_host::set_attribute(
+                    box, "legato", {orvel_host::make_int(i % 3), orvel_host::make_int(w), orvel_host::make_int(i)});
             --running;
         });
     while (running > 0)
@@ -392,8 +397,8 @@ TEST_F(Attribute, SetsRacingTheMainLoopApplyOnlyNewerValuesOnTheMainThread) {
 }
 
 struct priorities_probe : object<priorities_probe> {
-    attribute<mode, threadsafe::no> priority{this, "priority", mode::none, title{"Priority Mode"}, description{""},
-                                             priority_titles};
+    attribute<mode, threadsafe::no> priority{
+        this, "priority", mode::none, title{"Priority Mode"}, description{""}, priority_titles};
     attribute<amount, threadsafe::no> untitled{this, "untitled", amount{0}, title{"Untitled"}, description{""}};
 };
 
@@ -440,12 +445,19 @@ TEST_F(Attribute, RegistrationTellsTheHostAboutEachAttribute) {
         std::vector<std::string> properties;
     };
     const std::vector<row> rows = {
-        {"legato", 0, {"label:symbol=Legato Mode", "order:long=0", "style:symbol=enumindex", "enumvals:atom=" + mode_range}},
+        {"legato",
+         0,
+         {"label:symbol=Legato Mode", "order:long=0", "style:symbol=enumindex", "enumvals:atom=" + mode_range}},
         {"plain", 0, {"label:symbol=Plain", "order:long=0", "style:symbol=enumindex", "enumvals:atom=" + mode_range}},
         {"count", 0, {"label:symbol=Count", "order:long=0"}},
         {"fontname", 0, {"label:symbol=Font", "style:symbol=font", "order:long=0"}},
-        {"locked", orvel::attr_flag_readonly, {"label:symbol=Locked", "order:long=0", "style:symbol=enumindex", "enumvals:atom=" + mode_range}},
-        {"sorted", 0, {"label:symbol=Sorted", "category:symbol=Behaviour", "order:long=3", "style:symbol=enumindex", "enumvals:atom=" + mode_range}},
+        {"locked",
+         orvel::attr_flag_readonly,
+         {"label:symbol=Locked", "order:long=0", "style:symbol=enumindex", "enumvals:atom=" + mode_range}},
+        {"sorted",
+         0,
+         {"label:symbol=Sorted", "category:symbol=Behaviour", "order:long=3", "style:symbol=enumindex",
+          "enumvals:atom=" + mode_range}},
     };
     for (const row& r : rows) {
         const orvel_host::attribute_info* a = find_attribute(info, r.name);
@@ -467,8 +479,8 @@ TEST_F(Attribute, RegistrationTellsTheHostAboutEachAttribute) {
     const orvel_host::attribute_info* shown = find_attribute(ui, "shown");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(properties_of(*shown),
-              (std::vector<std::string>{"label:symbol=Shown", "order:long=0", "style:symbol=enumindex", "enumvals:atom=" + mode_range,
-                                        "save:long=1"}));
+              (std::vector<std::string>{"label:symbol=Shown", "order:long=0", "style:symbol=enumindex",
+                                        "enumvals:atom=" + mode_range, "save:long=1"}));
 }
 
 } // namespace

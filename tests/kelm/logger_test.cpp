@@ -25,9 +25,9 @@
 namespace qnw::kelm {
 namespace {
 
-using orvel_host::testing::HostSession;
 using orvel_host::testing::console_errors;
 using orvel_host::testing::console_texts;
+using orvel_host::testing::HostSession;
 using testing::object_of;
 using testing::prototype;
 
@@ -96,7 +96,8 @@ TEST_F(Logger, ManipulatorsApplyToTheRestOfTheirLineOnly) {
         {"precision", [](logger& out) { out << std::setprecision(3) << 3.14159 << ' ' << 2.71828; }, "3.14 2.72"},
         {"fixed", [](logger& out) { out << std::fixed << std::setprecision(2) << 2.5 << ' ' << 10.0; }, "2.50 10.00"},
         {"width and fill", [](logger& out) { out << std::setw(4) << std::setfill('0') << 7 << '|' << 7; }, "0007|7"},
-        {"flags", [](logger& out) { out << std::boolalpha << std::showbase << std::hex << true << ' ' << 255; }, "true 0xff"},
+        {"flags", [](logger& out) { out << std::boolalpha << std::showbase << std::hex << true << ' ' << 255; },
+         "true 0xff"},
         {"back to decimal", [](logger& out) { out << std::hex << 255 << ' ' << std::dec << 255; }, "ff 255"},
     };
     for (const auto& c : cases) {
@@ -206,9 +207,8 @@ TEST_F(Logger, LinesFromSeveralThreadsAtOnceNeverMix) {
     const std::vector<std::string> echoed = split_lines(::testing::internal::GetCapturedStdout());
 
     const std::regex whole{"writer ([0-9]+) line ([0-9]+) value (255|0xff) end"};
-    for (const auto& [source, lines] :
-         {std::pair{"console", console_texts(orvel_host::console_line::kind::post)},
-          std::pair{"standard output", echoed}}) {
+    for (const auto& [source, lines] : {std::pair{"console", console_texts(orvel_host::console_line::kind::post)},
+                                        std::pair{"standard output", echoed}}) {
         ASSERT_EQ(lines.size(), std::size_t{writers} * lines_each) << source;
         std::map<int, int> next_line;
         for (const std::string& line : lines) {

@@ -14,8 +14,8 @@
 namespace qnw::kelm {
 namespace {
 
-using orvel_host::testing::HostSession;
 using orvel_host::testing::console_errors;
+using orvel_host::testing::HostSession;
 using testing::object_of;
 using testing::prototype;
 
@@ -73,10 +73,11 @@ TEST_F(Message, NamesTranslateIntoTheHostsNamesAndKinds) {
         {"list", message_type::atom_list, "list", message_type::atom_list},
         {"clear", message_type::int_value, "clear", message_type::int_value},
     };
-    for (const char* direct : {"dblclick", "dsp64", "dspsetup", "edclose", "fileusage", "gltclass_setup",
-                               "orvelclass_setup", "orvelob_setup", "mop_setup", "notify", "okclose",
-                               "patchlineupdate", "savestate", "setup", "mouseenter", "mouseleave", "mousedown",
-                               "mouseup", "mousedragdelta", "mousedoubleclick"})
+    for (const char* direct :
+         {"dblclick",         "dsp64",           "dspsetup",   "edclose",    "fileusage", "gltclass_setup",
+          "orvelclass_setup", "orvelob_setup",   "mop_setup",  "notify",     "okclose",   "patchlineupdate",
+          "savestate",        "setup",           "mouseenter", "mouseleave", "mousedown", "mouseup",
+          "mousedragdelta",   "mousedoubleclick"})
         rows.push_back({direct, message_type::atom_list, direct, message_type::direct_call});
     rows.push_back({"notify", message_type::int_value, "notify", message_type::direct_call});
 
@@ -180,8 +181,7 @@ TEST_F(Message, TheHostDeliversByTheTranslatedNamesOnTheDeliveringThread) {
 
     orvel_host::send(box, 0, "notify");
     EXPECT_EQ(object.calls.size(), 2u) << "a direct call is not reachable from a patch";
-    EXPECT_EQ(console_errors(),
-              std::vector<std::string>{"kelm.test.messages: doesn't understand \"notify\""});
+    EXPECT_EQ(console_errors(), std::vector<std::string>{"kelm.test.messages: doesn't understand \"notify\""});
 
     EXPECT_THROW(orvel_host::send(box, 0, "clear"), std::bad_function_call);
 }

@@ -125,9 +125,7 @@ TEST_F(ObjectBase, OnlyTheFirstObjectBuiltInAConstructionScopeTakesTheRecord) {
         EXPECT_EQ(second->host_object, nullptr);
         EXPECT_EQ(second->marker, 0);
     }
-    {
-        const instance_construction unused{&record};
-    }
+    { const instance_construction unused{&record}; }
     const prototype<one_inlet_probe> after;
     EXPECT_EQ(after->host_object, nullptr) << "a scope in which nothing was built leaves nothing behind";
 }

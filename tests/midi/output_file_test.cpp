@@ -78,9 +78,15 @@ TEST_F(OutputFile, EachKindOfNameIsWrittenItsWay) {
     const target_case cases[] = {
         {"a missing name", before::nothing, fs::file_type::regular, "out.mid", {"out.mid"}},
         {"a regular file", before::regular_file, fs::file_type::regular, "out.mid", {"out.mid"}},
-        {"a link to a file", before::link_to_file, fs::file_type::symlink, "real/target.mid",
+        {"a link to a file",
+         before::link_to_file,
+         fs::file_type::symlink,
+         "real/target.mid",
          {"out.mid", "real", "real/target.mid"}},
-        {"a link to a missing name", before::link_to_missing_name, fs::file_type::symlink, "real/target.mid",
+        {"a link to a missing name",
+         before::link_to_missing_name,
+         fs::file_type::symlink,
+         "real/target.mid",
          {"out.mid", "real", "real/target.mid"}},
         {"a FIFO", before::fifo, fs::file_type::fifo, nullptr, {"out.mid"}},
     };

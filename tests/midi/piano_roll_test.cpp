@@ -30,11 +30,15 @@ using orvel_runner::midi::smf_track;
 
 smf_event key(std::uint64_t tick, int channel, int note, int velocity) {
     const int status = velocity > 0 ? 0x90 : 0x80;
-    return {tick, static_cast<std::uint8_t>(status | channel), 0,
+    return {tick,
+            static_cast<std::uint8_t>(status | channel),
+            0,
             {static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity)}};
 }
 
-smf_event time_signature(std::uint64_t tick, std::vector<std::uint8_t> data) { return {tick, 0xFF, 0x58, std::move(data)}; }
+smf_event time_signature(std::uint64_t tick, std::vector<std::uint8_t> data) {
+    return {tick, 0xFF, 0x58, std::move(data)};
+}
 
 // --- Bars and beats -------------------------------------------------------------------------
 
@@ -50,16 +54,24 @@ TEST(BarGrid, CountsBarsFromTheDivisionAndTheTimeSignatures) {
         {"4/4 when there is none", 96, {}, {{1, 0}, {2, 384}, {3, 768}}, false},
         {"3/4 from the start", 96, {time_signature(0, {3, 2, 24, 8})}, {{2, 288}, {5, 1152}}, true},
         {"3/4 from bar 3", 96, {time_signature(768, {3, 2, 24, 8})}, {{3, 768}, {4, 1056}}, true},
-        {"6/8 inside bar 2 cuts it short", 96, {time_signature(500, {6, 3, 24, 8})}, {{2, 384}, {3, 500}, {4, 788}},
+        {"6/8 inside bar 2 cuts it short",
+         96,
+         {time_signature(500, {6, 3, 24, 8})},
+         {{2, 384}, {3, 500}, {4, 788}},
          true},
-        {"the later of two at one tick", 96, {time_signature(0, {2, 2, 24, 8}), time_signature(0, {5, 2, 24, 8})},
-         {{2, 480}}, true},
+        {"the later of two at one tick",
+         96,
+         {time_signature(0, {2, 2, 24, 8}), time_signature(0, {5, 2, 24, 8})},
+         {{2, 480}},
+         true},
         {"the same meter again changes nothing", 96, {time_signature(384, {4, 2, 24, 8})}, {{3, 768}}, true},
         {"time code: a quarter is half a second", 0xE728 /* 25 frames of 40 ticks */, {}, {{2, 2000}}, false},
         {"a division of 0: a tick is a quarter", 0, {}, {{2, 4}}, false},
-        {"no beats, a note value finer than 1/128 and a short event are ignored", 96,
+        {"no beats, a note value finer than 1/128 and a short event are ignored",
+         96,
          {time_signature(0, {0, 2, 24, 8}), time_signature(0, {3, 8, 24, 8}), time_signature(0, {3})},
-         {{2, 384}}, false},
+         {{2, 384}},
+         false},
     };
     for (const bar_case& c : cases) {
         const bar_grid grid(smf_file{1, c.division, {smf_track{{}, 0}, smf_track{c.events, 0}}});
@@ -299,7 +311,8 @@ private:
 TEST(PianoRoll, NamesTheKeysTheBarsTheChannelsAndTheFile) {
     // Two bars of 4/4. On channel 1: 60 struck twice before its first release (one bar, as they
     // overlap), 64 never released, and a release of a note that never sounded; 48 on channel 2.
-    const smf_file input{1, 96,
+    const smf_file input{1,
+                         96,
                          {smf_track{{key(0, 0, 60, 100), key(5, 0, 64, 90), key(8, 0, 60, 80), key(10, 0, 60, 0),
                                      key(20, 0, 60, 0), key(25, 0, 70, 0)},
                                     768},
@@ -317,8 +330,8 @@ TEST(PianoRoll, NamesTheKeysTheBarsTheChannelsAndTheFile) {
     EXPECT_TRUE(svg.has_text("1 4/4"));
     EXPECT_TRUE(svg.has_text("2"));
     EXPECT_FALSE(svg.has_text("3"));
-    for (const char* entry : {"channel 1", "channel 2", "paler: softer (velocity)",
-                              "bars of 4/4: the file has no time signature"})
+    for (const char* entry :
+         {"channel 1", "channel 2", "paler: softer (velocity)", "bars of 4/4: the file has no time signature"})
         EXPECT_TRUE(svg.has_text(entry)) << entry;
     EXPECT_FALSE(svg.has_text("channel 3"));
     for (const std::string& text : svg.texts())

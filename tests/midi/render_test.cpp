@@ -82,8 +82,8 @@ protected:
     fs::path write(const smf_file& file) const {
         fs::path path = folder / "out.mid";
         const bytes written = orvel_runner::midi::write_smf(file);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(written.data()),
-                                                    static_cast<std::streamsize>(written.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
         return path;
     }
 
@@ -200,8 +200,8 @@ TEST_F(Render, EachLegatoModeAndPriorityGivesItsLine) {
 TEST_F(Render, EveryStrikeOfARepeatedNoteSounds) {
     SKIP_WITHOUT_MIDICSV();
     // A bass line at one velocity, each note released before the next: C C C D.
-    const std::vector<key> bass{{0, 60, 100},  {10, 60, 0},  {20, 60, 100}, {30, 60, 0},
-                                {40, 60, 100}, {50, 60, 0},  {60, 62, 100}, {70, 62, 0}};
+    const std::vector<key> bass{{0, 60, 100},  {10, 60, 0}, {20, 60, 100}, {30, 60, 0},
+                                {40, 60, 100}, {50, 60, 0}, {60, 62, 100}, {70, 62, 0}};
     std::vector<std::string> notes;
     for (const key& k : bass)
         notes.push_back("1, " + std::to_string(k.tick) + (k.velocity > 0 ? ", Note_on_c, 0, " : ", Note_off_c, 0, ") +
@@ -331,9 +331,9 @@ TEST_F(Render, TheOutputIsWhatTheBoxSent) {
     SKIP_WITHOUT_MIDICSV();
     // A keyboard take: overlapping notes, a chord struck and released at one tick.
     const std::vector<key> take{
-        {0, 60, 100}, {5, 64, 90},  {8, 67, 80},  {20, 64, 0},  {22, 72, 110}, {30, 60, 0},
-        {31, 67, 0},  {40, 65, 70}, {41, 72, 0},  {50, 62, 60}, {55, 65, 0},   {70, 62, 0},
-        {80, 48, 100}, {80, 52, 101}, {80, 55, 102}, {90, 52, 0}, {90, 48, 0},  {90, 55, 0},
+        {0, 60, 100},  {5, 64, 90},   {8, 67, 80},   {20, 64, 0},  {22, 72, 110}, {30, 60, 0},
+        {31, 67, 0},   {40, 65, 70},  {41, 72, 0},   {50, 62, 60}, {55, 65, 0},   {70, 62, 0},
+        {80, 48, 100}, {80, 52, 101}, {80, 55, 102}, {90, 52, 0},  {90, 48, 0},   {90, 55, 0},
     };
     for (int legato = 0; legato <= 2; ++legato)
         for (int priority = 0; priority <= 2; ++priority) {
@@ -356,8 +356,8 @@ TEST_F(Render, OtherEventsAndChannelsPassThroughInTheirTracks) {
     SKIP_WITHOUT_MIDICSV();
     const bytes file = join({
         header(1, 3),
-        track({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,
-               0x60, 0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80}),
+        track({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04,
+               0x04, 0x02, 0x18, 0x08, 0x60, 0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80}),
         track(join({{0x00, 0xFF, 0x03, 0x04, 'k', 'e', 'y', 's', 0x00, 0xC0, 0x05, 0x00, 0xB0, 0x07, 0x64},
                     {0x00, 0x90, 0x3C, 0x64, 0x00, 0x91, 0x28, 0x46, 0x30, 0x90, 0x40, 0x5A},
                     {0x30, 0x90, 0x3C, 0x00, 0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7, 0x30, 0x80, 0x40, 0x00},

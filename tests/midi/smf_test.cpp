@@ -33,7 +33,7 @@ const bytes running_status_events{
     0x00, 0xB0, 0x07, 0x64,                   // controller
     0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7,       // system exclusive
     0x00, 0xF7, 0x01, 0xF7,                   // its escape form
-    0x00, 0xFF, 0x01, 0x02, 'h', 'i',         // text
+    0x00, 0xFF, 0x01, 0x02, 'h',  'i',        // text
     0x00, 0x40, 0x00,                         // running status after the meta event: controller 64
     0x00, 0x80, 0x40, 0x10,                   // note-off 64
 };
@@ -48,7 +48,7 @@ const bytes full_status_events{
     0x00, 0xB0, 0x07, 0x64,                   //
     0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7,       //
     0x00, 0xF7, 0x01, 0xF7,                   //
-    0x00, 0xFF, 0x01, 0x02, 'h', 'i',         //
+    0x00, 0xFF, 0x01, 0x02, 'h',  'i',        //
     0x00, 0xB0, 0x40, 0x00,                   //
     0x00, 0x80, 0x40, 0x10,                   //
 };
@@ -73,17 +73,10 @@ smf_event channel(std::uint64_t tick, std::uint8_t status, std::vector<std::uint
 TEST(SmfReader, ReadsEveryEventWholeAtItsTick) {
     const smf_file file = read_smf(join({header(0, 1), track(running_status_events)}));
     const std::vector<smf_event> expected{
-        {0, 0xFF, 0x51, {0x07, 0xA1, 0x20}},
-        channel(0, 0xC0, {0x05}),
-        channel(0, 0x90, {0x3C, 0x64}),
-        channel(16, 0x90, {0x40, 0x50}),
-        channel(144, 0x90, {0x3C, 0x00}),
-        channel(144, 0xB0, {0x07, 0x64}),
-        {144, 0xF0, 0, {0x7E, 0x7F, 0xF7}},
-        {144, 0xF7, 0, {0xF7}},
-        {144, 0xFF, 0x01, {'h', 'i'}},
-        channel(144, 0xB0, {0x40, 0x00}),
-        channel(144, 0x80, {0x40, 0x10}),
+        {0, 0xFF, 0x51, {0x07, 0xA1, 0x20}}, channel(0, 0xC0, {0x05}),         channel(0, 0x90, {0x3C, 0x64}),
+        channel(16, 0x90, {0x40, 0x50}),     channel(144, 0x90, {0x3C, 0x00}), channel(144, 0xB0, {0x07, 0x64}),
+        {144, 0xF0, 0, {0x7E, 0x7F, 0xF7}},  {144, 0xF7, 0, {0xF7}},           {144, 0xFF, 0x01, {'h', 'i'}},
+        channel(144, 0xB0, {0x40, 0x00}),    channel(144, 0x80, {0x40, 0x10}),
     };
     EXPECT_EQ(file.format, 0);
     EXPECT_EQ(file.division, 96);
@@ -166,8 +159,9 @@ TEST(SmfWriter, BridgesAGapTooLongForOneDeltaTimeWithEmptyTextEvents) {
     const bytes filler = join({longest_delta, {0xFF, 0x01, 0x00}});
     const smf_file far{0, 96, {smf_track{{channel(2 * longest + 5, 0xC0, {0x01})}, 3 * longest + 7}}};
     const bytes written = write_smf(far);
-    EXPECT_EQ(written, join({header(0, 1), chunk("MTrk", join({filler, filler, {0x05, 0xC0, 0x01}, filler,
-                                                               {0x02, 0xFF, 0x2F, 0x00}}))}));
+    EXPECT_EQ(written,
+              join({header(0, 1),
+                    chunk("MTrk", join({filler, filler, {0x05, 0xC0, 0x01}, filler, {0x02, 0xFF, 0x2F, 0x00}}))}));
     const smf_track read = read_smf(written).tracks[0];
     ASSERT_EQ(read.events.size(), 4u);
     EXPECT_EQ(read.events[2], channel(2 * longest + 5, 0xC0, {0x01}));
@@ -197,10 +191,14 @@ TEST(SmfReader, NamesTheOffsetWhereAMalformedFileGoesWrong) {
     const auto with_track_data = [&](const bytes& events) { return join({one_track, chunk("MTrk", events)}); };
     const malformed cases[] = {
         {"empty file", {}, 0, "not a MIDI file: it does not start with an MThd chunk"},
-        {"another kind of file", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'}, 0,
+        {"another kind of file",
+         {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'},
+         0,
          "not a MIDI file: it does not start with an MThd chunk"},
         {"truncated chunk header", {'M', 'T', 'h', 'd', 0, 0}, 0, "chunk header runs past the end of the file"},
-        {"truncated header chunk", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}, 4,
+        {"truncated header chunk",
+         {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1},
+         4,
          "chunk length 6 runs past the end of the file (2 bytes left)"},
         {"short header chunk", join({chunk("MThd", {0, 0, 0, 1}), track({})}), 4,
          "header chunk length 4, expected at least 6"},

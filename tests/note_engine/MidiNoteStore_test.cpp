@@ -10,7 +10,9 @@
 namespace zor {
 namespace {
 
-std::vector<MidiNote> notes(std::initializer_list<MidiNote> list) { return list; }
+std::vector<MidiNote> notes(std::initializer_list<MidiNote> list) {
+    return list;
+}
 
 void play(MidiNoteStore& store, std::initializer_list<MidiNote> events) {
     for (const MidiNote& event : events)

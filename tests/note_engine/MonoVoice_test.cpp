@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -67,7 +67,9 @@ struct Sequence {
     std::vector<Step> steps;
 };
 
-std::ostream& operator<<(std::ostream& out, const Sequence& sequence) { return out << sequence.name; }
+std::ostream& operator<<(std::ostream& out, const Sequence& sequence) {
+    return out << sequence.name;
+}
 
 std::string play(MonoVoice& voice, Recorder& recorder, const std::string& event) {
     noteEvent(voice, parseEvent(event)).sendTo(recorder.velocity, recorder.note);
@@ -89,89 +91,186 @@ TEST_P(WorkedSequence, SendsExactlyTheTransitions) {
 std::vector<Sequence> workedSequences() {
     std::vector<Sequence> all = {
         // Legato modes, last-note priority.
-        {"TwoNotesLegato0", 0, 0,
-         {{"on 60/100", "V 100, N 60"}, {"on 64/90", "V 0, N 60, V 90, N 64"},
-          {"off 64", "V 0, N 64, V 100, N 60"}, {"off 60", "V 0, N 60"}}},
-        {"TwoNotesLegato1", 1, 0,
-         {{"on 60/100", "V 100, N 60"}, {"on 64/90", "V 90, N 64, V 0, N 60"},
-          {"off 64", "V 100, N 60, V 0, N 64"}, {"off 60", "V 0, N 60"}}},
-        {"TwoNotesLegato2", 2, 0,
-         {{"on 60/100", "V 100, N 60"}, {"on 64/90", "N 64"}, {"off 64", "V 100, N 60"},
+        {"TwoNotesLegato0",
+         0,
+         0,
+         {{"on 60/100", "V 100, N 60"},
+          {"on 64/90", "V 0, N 60, V 90, N 64"},
+          {"off 64", "V 0, N 64, V 100, N 60"},
           {"off 60", "V 0, N 60"}}},
+        {"TwoNotesLegato1",
+         1,
+         0,
+         {{"on 60/100", "V 100, N 60"},
+          {"on 64/90", "V 90, N 64, V 0, N 60"},
+          {"off 64", "V 100, N 60, V 0, N 64"},
+          {"off 60", "V 0, N 60"}}},
+        {"TwoNotesLegato2",
+         2,
+         0,
+         {{"on 60/100", "V 100, N 60"}, {"on 64/90", "N 64"}, {"off 64", "V 100, N 60"}, {"off 60", "V 0, N 60"}}},
 
         // Three held notes, last-note priority.
-        {"ThreeNotesLegato0", 0, 0,
-         {{"on 60/100", "V 100, N 60"}, {"on 64/90", "V 0, N 60, V 90, N 64"},
-          {"on 62/80", "V 0, N 64, V 80, N 62"}, {"off 62", "V 0, N 62, V 90, N 64"},
-          {"off 64", "V 0, N 64, V 100, N 60"}, {"off 60", "V 0, N 60"}}},
-        {"ThreeNotesLegato1", 1, 0,
-         {{"on 60/100", "V 100, N 60"}, {"on 64/90", "V 90, N 64, V 0, N 60"},
-          {"on 62/80", "V 80, N 62, V 0, N 64"}, {"off 62", "V 90, N 64, V 0, N 62"},
-          {"off 64", "V 100, N 60, V 0, N 64"}, {"off 60", "V 0, N 60"}}},
-        {"ThreeNotesLegato2", 2, 0,
-         {{"on 60/100", "V 100, N 60"}, {"on 64/90", "N 64"}, {"on 62/80", "N 62"}, {"off 62", "N 64"},
-          {"off 64", "V 100, N 60"}, {"off 60", "V 0, N 60"}}},
+        {"ThreeNotesLegato0",
+         0,
+         0,
+         {{"on 60/100", "V 100, N 60"},
+          {"on 64/90", "V 0, N 60, V 90, N 64"},
+          {"on 62/80", "V 0, N 64, V 80, N 62"},
+          {"off 62", "V 0, N 62, V 90, N 64"},
+          {"off 64", "V 0, N 64, V 100, N 60"},
+          {"off 60", "V 0, N 60"}}},
+        {"ThreeNotesLegato1",
+         1,
+         0,
+         {{"on 60/100", "V 100, N 60"},
+          {"on 64/90", "V 90, N 64, V 0, N 60"},
+          {"on 62/80", "V 80, N 62, V 0, N 64"},
+          {"off 62", "V 90, N 64, V 0, N 62"},
+          {"off 64", "V 100, N 60, V 0, N 64"},
+          {"off 60", "V 0, N 60"}}},
+        {"ThreeNotesLegato2",
+         2,
+         0,
+         {{"on 60/100", "V 100, N 60"},
+          {"on 64/90", "N 64"},
+          {"on 62/80", "N 62"},
+          {"off 62", "N 64"},
+          {"off 64", "V 100, N 60"},
+          {"off 60", "V 0, N 60"}}},
 
         // Priority modes.
-        {"PriorityLastLegato0", 0, 0,
-         {{"on 60/100", "V 100, N 60"}, {"on 64/90", "V 0, N 60, V 90, N 64"},
-          {"on 62/80", "V 0, N 64, V 80, N 62"}, {"off 60", "-"}, {"off 64", "-"}, {"off 62", "V 0, N 62"}}},
-        {"PriorityLowLegato0", 0, 1,
-         {{"on 60/100", "V 100, N 60"}, {"on 64/90", "-"}, {"on 62/80", "-"},
-          {"off 60", "V 0, N 60, V 80, N 62"}, {"off 64", "-"}, {"off 62", "V 0, N 62"}}},
-        {"PriorityLowLegato2", 2, 1,
-         {{"on 60/100", "V 100, N 60"}, {"on 64/90", "-"}, {"on 62/80", "-"}, {"off 60", "N 62"},
-          {"off 64", "-"}, {"off 62", "V 0, N 62"}}},
+        {"PriorityLastLegato0",
+         0,
+         0,
+         {{"on 60/100", "V 100, N 60"},
+          {"on 64/90", "V 0, N 60, V 90, N 64"},
+          {"on 62/80", "V 0, N 64, V 80, N 62"},
+          {"off 60", "-"},
+          {"off 64", "-"},
+          {"off 62", "V 0, N 62"}}},
+        {"PriorityLowLegato0",
+         0,
+         1,
+         {{"on 60/100", "V 100, N 60"},
+          {"on 64/90", "-"},
+          {"on 62/80", "-"},
+          {"off 60", "V 0, N 60, V 80, N 62"},
+          {"off 64", "-"},
+          {"off 62", "V 0, N 62"}}},
+        {"PriorityLowLegato2",
+         2,
+         1,
+         {{"on 60/100", "V 100, N 60"},
+          {"on 64/90", "-"},
+          {"on 62/80", "-"},
+          {"off 60", "N 62"},
+          {"off 64", "-"},
+          {"off 62", "V 0, N 62"}}},
 
         // Pressing again the note and velocity last sent, after everything was released: a
         // repeated note sounds again.
-        {"PressAgainLegato0", 0, 0,
-         {{"on 60/100", "V 100, N 60"}, {"off 60", "V 0, N 60"}, {"on 60/100", "V 100, N 60"},
-          {"on 64/100", "V 0, N 60, V 100, N 64"}, {"off 64", "V 0, N 64, V 100, N 60"}, {"off 60", "V 0, N 60"}}},
-        {"PressAgainLegato1", 1, 0,
-         {{"on 60/100", "V 100, N 60"}, {"off 60", "V 0, N 60"}, {"on 60/100", "V 100, N 60"},
-          {"on 64/100", "V 100, N 64, V 0, N 60"}, {"off 64", "V 100, N 60, V 0, N 64"}, {"off 60", "V 0, N 60"}}},
-        {"PressAgainLegato2", 2, 0,
-         {{"on 60/100", "V 100, N 60"}, {"off 60", "V 0, N 60"}, {"on 60/100", "V 100, N 60"}, {"on 64/100", "N 64"},
-          {"off 64", "V 100, N 60"}, {"off 60", "V 0, N 60"}}},
+        {"PressAgainLegato0",
+         0,
+         0,
+         {{"on 60/100", "V 100, N 60"},
+          {"off 60", "V 0, N 60"},
+          {"on 60/100", "V 100, N 60"},
+          {"on 64/100", "V 0, N 60, V 100, N 64"},
+          {"off 64", "V 0, N 64, V 100, N 60"},
+          {"off 60", "V 0, N 60"}}},
+        {"PressAgainLegato1",
+         1,
+         0,
+         {{"on 60/100", "V 100, N 60"},
+          {"off 60", "V 0, N 60"},
+          {"on 60/100", "V 100, N 60"},
+          {"on 64/100", "V 100, N 64, V 0, N 60"},
+          {"off 64", "V 100, N 60, V 0, N 64"},
+          {"off 60", "V 0, N 60"}}},
+        {"PressAgainLegato2",
+         2,
+         0,
+         {{"on 60/100", "V 100, N 60"},
+          {"off 60", "V 0, N 60"},
+          {"on 60/100", "V 100, N 60"},
+          {"on 64/100", "N 64"},
+          {"off 64", "V 100, N 60"},
+          {"off 60", "V 0, N 60"}}},
 
         // A held note struck again, low-note priority: the lowest entry stays the older one. In
         // mode 1 the note cannot overlap itself, so it hands over as in mode 0.
-        {"HeldAgainPriorityLowLegato0", 0, 1,
-         {{"on 60/100", "V 100, N 60"}, {"on 60/80", "-"}, {"off 60", "V 0, N 60, V 80, N 60"}, {"off 60", "V 0, N 60"}}},
-        {"HeldAgainPriorityLowLegato1", 1, 1,
-         {{"on 60/100", "V 100, N 60"}, {"on 60/80", "-"}, {"off 60", "V 0, N 60, V 80, N 60"}, {"off 60", "V 0, N 60"}}},
-        {"HeldAgainPriorityLowLegato2", 2, 1,
+        {"HeldAgainPriorityLowLegato0",
+         0,
+         1,
+         {{"on 60/100", "V 100, N 60"},
+          {"on 60/80", "-"},
+          {"off 60", "V 0, N 60, V 80, N 60"},
+          {"off 60", "V 0, N 60"}}},
+        {"HeldAgainPriorityLowLegato1",
+         1,
+         1,
+         {{"on 60/100", "V 100, N 60"},
+          {"on 60/80", "-"},
+          {"off 60", "V 0, N 60, V 80, N 60"},
+          {"off 60", "V 0, N 60"}}},
+        {"HeldAgainPriorityLowLegato2",
+         2,
+         1,
          {{"on 60/100", "V 100, N 60"}, {"on 60/80", "-"}, {"off 60", "V 80, N 60"}, {"off 60", "V 0, N 60"}}},
     };
 
     // Pressing the last-sent note with another velocity is a new note in every mode.
     for (const std::int32_t legato : {0, 1, 2})
-        all.push_back({"PressAgainOtherVelocityLegato" + std::to_string(legato), legato, 0,
+        all.push_back({"PressAgainOtherVelocityLegato" + std::to_string(legato),
+                       legato,
+                       0,
                        {{"on 60/100", "V 100, N 60"}, {"off 60", "V 0, N 60"}, {"on 60/90", "V 90, N 60"}}});
 
     // High-note priority: 2 as declared, and every value that is neither 0 nor 1.
     for (const std::int32_t high : {2, 3, -1, INT32_MAX}) {
         const std::string suffix = high < 0 ? "Minus" + std::to_string(-high) : std::to_string(high);
-        all.push_back({"PriorityHigh" + suffix + "Legato0", 0, high,
-                       {{"on 60/100", "V 100, N 60"}, {"on 64/90", "V 0, N 60, V 90, N 64"}, {"on 62/80", "-"},
-                        {"off 60", "-"}, {"off 64", "V 0, N 64, V 80, N 62"}, {"off 62", "V 0, N 62"}}});
-        all.push_back({"PriorityHigh" + suffix + "Legato2", 2, high,
-                       {{"on 60/100", "V 100, N 60"}, {"on 64/90", "N 64"}, {"on 62/80", "-"}, {"off 60", "-"},
-                        {"off 64", "V 80, N 62"}, {"off 62", "V 0, N 62"}}});
+        all.push_back({"PriorityHigh" + suffix + "Legato0",
+                       0,
+                       high,
+                       {{"on 60/100", "V 100, N 60"},
+                        {"on 64/90", "V 0, N 60, V 90, N 64"},
+                        {"on 62/80", "-"},
+                        {"off 60", "-"},
+                        {"off 64", "V 0, N 64, V 80, N 62"},
+                        {"off 62", "V 0, N 62"}}});
+        all.push_back({"PriorityHigh" + suffix + "Legato2",
+                       2,
+                       high,
+                       {{"on 60/100", "V 100, N 60"},
+                        {"on 64/90", "N 64"},
+                        {"on 62/80", "-"},
+                        {"off 60", "-"},
+                        {"off 64", "V 80, N 62"},
+                        {"off 62", "V 0, N 62"}}});
     }
 
     // A held note struck again: last-note and high-note priority behave alike, and in mode 1
     // the note cannot overlap itself.
     for (const std::int32_t prio : {0, 2}) {
         const std::string p = "Priority" + std::to_string(prio);
-        all.push_back({"HeldAgain" + p + "Legato0", 0, prio,
-                       {{"on 60/100", "V 100, N 60"}, {"on 60/80", "V 0, N 60, V 80, N 60"}, {"off 60", "-"},
+        all.push_back({"HeldAgain" + p + "Legato0",
+                       0,
+                       prio,
+                       {{"on 60/100", "V 100, N 60"},
+                        {"on 60/80", "V 0, N 60, V 80, N 60"},
+                        {"off 60", "-"},
                         {"off 60", "V 0, N 60"}}});
-        all.push_back({"HeldAgain" + p + "Legato1", 1, prio,
-                       {{"on 60/100", "V 100, N 60"}, {"on 60/80", "V 0, N 60, V 80, N 60"}, {"off 60", "-"},
+        all.push_back({"HeldAgain" + p + "Legato1",
+                       1,
+                       prio,
+                       {{"on 60/100", "V 100, N 60"},
+                        {"on 60/80", "V 0, N 60, V 80, N 60"},
+                        {"off 60", "-"},
                         {"off 60", "V 0, N 60"}}});
-        all.push_back({"HeldAgain" + p + "Legato2", 2, prio,
+        all.push_back({"HeldAgain" + p + "Legato2",
+                       2,
+                       prio,
                        {{"on 60/100", "V 100, N 60"}, {"on 60/80", "N 60"}, {"off 60", "-"}, {"off 60", "V 0, N 60"}}});
     }
     return all;

@@ -86,7 +86,8 @@ TEST_F(Plugin, RegistersExactlyItsMethodsAndAttributes) {
     std::map<std::string, long> methods;
     for (const auto& m : info.methods)
         methods[m.name] = m.type;
-    EXPECT_EQ(methods, (std::map<std::string, long>{{"assist", 9}, {"clear", 8}, {"float", 2}, {"int", 1}, {"list", 8}}));
+    EXPECT_EQ(methods,
+              (std::map<std::string, long>{{"assist", 9}, {"clear", 8}, {"float", 2}, {"int", 1}, {"list", 8}}));
 
     const std::map<std::string, std::pair<std::string, std::vector<std::string>>> attributes = {
         {"legatomode", {"Legato Mode", {"None", "Overlap", "Orvel-NoVelocity"}}},

@@ -64,8 +64,7 @@ TEST(AtomText, PrintsTheShortestTextThatReadsBack) {
 
 TEST(AtomText, ListsFollowLeadingWordsWithOneBlankEach) {
     EXPECT_EQ(orvel_runner::atoms_text({}), "");
-    EXPECT_EQ(orvel_runner::atoms_text({make_symbol("Low Note"), make_int(1), make_float(0.5)}),
-              " \"Low Note\" 1 0.5");
+    EXPECT_EQ(orvel_runner::atoms_text({make_symbol("Low Note"), make_int(1), make_float(0.5)}), " \"Low Note\" 1 0.5");
 }
 
 } // namespace

@@ -25,7 +25,8 @@ const char* const play_usage = "usage: orvel-host [--path DIR]... [--describe CL
 const char* const render_usage = "usage: orvel-host render [--path DIR]... IN.mid -o OUT.mid [--box TEXT] "
                                  "[--channel N]... [--svg FILE] [--from BAR] [--to BAR]";
 
-template <typename T> std::string or_none(const std::optional<T>& value) {
+template <typename T>
+std::string or_none(const std::optional<T>& value) {
     if (!value)
         return "-";
     std::ostringstream text;
@@ -33,7 +34,8 @@ template <typename T> std::string or_none(const std::optional<T>& value) {
     return text.str();
 }
 
-template <typename T> std::string list(const std::vector<T>& values) {
+template <typename T>
+std::string list(const std::vector<T>& values) {
     std::ostringstream text;
     const char* separator = "";
     for (const T& value : values)
@@ -112,16 +114,20 @@ TEST(CommandLine, UsageErrorsNameTheArgument) {
         {{"render", "in.mid", "-o", "a.mid", "-o", "b.mid"}, command_form::render, "-o is given twice"},
         {{"render", "in.mid", "-o", ""}, command_form::render, "-o needs a file name"},
         {{"render", "in.mid", "-o", "out.mid", "--svg", ""}, command_form::render, "--svg needs a file name"},
-        {{"--describe", "x", "render", "in.mid", "-o", "out.mid"}, command_form::render,
+        {{"--describe", "x", "render", "in.mid", "-o", "out.mid"},
+         command_form::render,
          "--describe does not go with render"},
-        {{"render", "in.mid", "-o", "out.mid", "--box", "60"}, command_form::render,
+        {{"render", "in.mid", "-o", "out.mid", "--box", "60"},
+         command_form::render,
          "--box \"60\" does not start with a class name"},
-        {{"render", "in.mid", "-o", "out.mid", "--box", "a", "--box", "b"}, command_form::render,
+        {{"render", "in.mid", "-o", "out.mid", "--box", "a", "--box", "b"},
+         command_form::render,
          "--box is given twice"},
         {{"render", "in.mid", "-o", "out.mid", "--from"}, command_form::render, "--from needs a value"},
         {{"render", "in.mid", "-o", "out.mid", "--from", "2"}, command_form::render, "--from needs --svg"},
         {{"render", "in.mid", "-o", "out.mid", "--to", "2"}, command_form::render, "--to needs --svg"},
-        {{"render", "in.mid", "-o", "out.mid", "--svg", "r.svg", "--from", "3", "--to", "2"}, command_form::render,
+        {{"render", "in.mid", "-o", "out.mid", "--svg", "r.svg", "--from", "3", "--to", "2"},
+         command_form::render,
          "--from 3 comes after --to 2"},
     };
     for (const auto& c : cases) {
@@ -137,9 +143,9 @@ TEST(CommandLine, UsageErrorsNameTheArgument) {
 
 TEST(CommandLine, NumbersOutsideTheirRangeAreUsageErrors) {
     const args channels_and_bars[][2] = {
-        {{"--channel", "0"}, {"--from", "0"}},   {{"--channel", "17"}, {"--to", "0"}},
-        {{"--channel", "x"}, {"--from", "two"}}, {{"--channel", ""}, {"--from", ""}},
-        {{"--channel", "-1"}, {"--from", "-1"}}, {{"--channel", "+1"}, {"--to", "+1"}},
+        {{"--channel", "0"}, {"--from", "0"}},     {{"--channel", "17"}, {"--to", "0"}},
+        {{"--channel", "x"}, {"--from", "two"}},   {{"--channel", ""}, {"--from", ""}},
+        {{"--channel", "-1"}, {"--from", "-1"}},   {{"--channel", "+1"}, {"--to", "+1"}},
         {{"--channel", "1.0"}, {"--from", "1e3"}}, {{"--channel", "4294967297"}, {"--to", "18446744073709551616"}},
     };
     for (const auto& pair : channels_and_bars) {
@@ -227,13 +233,13 @@ TEST(CommandLineRun, UsageErrorsShowTheReasonAndTheUsageLineOfTheForm) {
         std::string err;
     } cases[] = {
         {{"--verbose"}, std::string("orvel-host: unknown option --verbose\n") + play_usage + '\n'},
-        {{"render", "--describe", "x"}, std::string("orvel-host: --describe does not go with render\n") +
-                                            render_usage + '\n'},
-        {{"no_such_script.txt"}, std::string("orvel-host: cannot read script no_such_script.txt\n") + play_usage +
-                                     '\n'},
+        {{"render", "--describe", "x"},
+         std::string("orvel-host: --describe does not go with render\n") + render_usage + '\n'},
+        {{"no_such_script.txt"},
+         std::string("orvel-host: cannot read script no_such_script.txt\n") + play_usage + '\n'},
         {{folder}, "orvel-host: cannot read script " + folder + '\n' + play_usage + '\n'},
-        {{"render", "no_such.mid", "-o", "out.mid"}, std::string("orvel-host: cannot read MIDI file no_such.mid\n") +
-                                                         render_usage + '\n'},
+        {{"render", "no_such.mid", "-o", "out.mid"},
+         std::string("orvel-host: cannot read MIDI file no_such.mid\n") + render_usage + '\n'},
     };
     for (const auto& c : cases) {
         const run_result result = run(c.given);

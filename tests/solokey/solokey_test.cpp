@@ -86,7 +86,8 @@ TEST_F(SolokeyTest, EveryStrikeOfARepeatedNoteSounds) {
     // A bass line at one velocity, each note released before the next: C C C D.
     for (int legato = 0; legato <= 2; ++legato)
         for (int priority = 0; priority <= 2; ++priority) {
-            const std::string modes = "@legatomode " + std::to_string(legato) + " @priority " + std::to_string(priority);
+            const std::string modes =
+                "@legatomode " + std::to_string(legato) + " @priority " + std::to_string(priority);
             SCOPED_TRACE(modes);
             orvel_host::t_object* box = newBox(modes);
             for (const long note_number : {60, 60, 60, 62}) {

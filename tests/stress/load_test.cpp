@@ -1,7 +1,7 @@
 // zor.solokey under load: several threads of the test's own play notes, lists and clears into
 // the boxes at once (the host delivers each on the thread that sends it), the host's timer
-// thread sets the modes, and the main thread turns the main loop until they are done. Behind each note outlet sits a box that plays back into its solokey
-// while the solokey is sending, on the sending thread.
+// thread sets the modes, and the main thread turns the main loop until they are done. Behind each note outlet sits a
+// box that plays back into its solokey while the solokey is sending, on the sending thread.
 //
 // Every count is fixed and every random stream seeded, so each run plays the same events; only
 // the interleaving varies, and the sanitizer builds are the judge of it. Nothing waits by time.
@@ -36,18 +36,19 @@ public:
     static constexpr unsigned every = 50;
 
     kelm::inlet<> notes{this, "notes from the solokey"};
-    kelm::message<> integer{this, "integer", "a note number", [this](const kelm::atoms& args) -> kelm::atoms {
-        const unsigned count = ++received;
-        if (count % every != 0)
+    kelm::message<> integer{
+        this, "integer", "a note number", [this](const kelm::atoms& args) -> kelm::atoms {
+            const unsigned count = ++received;
+            if (count % every != 0)
+                return {};
+            if ((count / every) % 3 == 0) {
+                orvel_host::send(target, 0, "clear", {}, here);
+            } else {
+                const std::int32_t note = 48 + (kelm::to_int32(args.front()) + 7) % 24;
+                orvel_host::send(target, 0, "list", {make_int(note), make_int(1 + count % 127)}, here);
+            }
             return {};
-        if ((count / every) % 3 == 0) {
-            orvel_host::send(target, 0, "clear", {}, here);
-        } else {
-            const std::int32_t note = 48 + (kelm::to_int32(args.front()) + 7) % 24;
-            orvel_host::send(target, 0, "list", {make_int(note), make_int(1 + count % 127)}, here);
-        }
-        return {};
-    }};
+        }};
 
     t_object* target = nullptr; // set before anything is delivered
     std::atomic<unsigned> received{0};
@@ -101,8 +102,8 @@ std::vector<mode_change> modeChanges(std::size_t boxes, unsigned seed) {
     std::mt19937 random{seed};
     std::vector<mode_change> changes;
     for (int i = 0; i < mode_changes; ++i)
-        changes.push_back({random() % boxes, random() % 2 == 0 ? "legatomode" : "priority",
-                           static_cast<long>(random() % 3)});
+        changes.push_back(
+            {random() % boxes, random() % 2 == 0 ? "legatomode" : "priority", static_cast<long>(random() % 3)});
     return changes;
 }
 

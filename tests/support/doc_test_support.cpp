@@ -85,7 +85,9 @@ file_size_limit::~file_size_limit() {
 }
 #endif
 
-fs::path expected_page(const std::string& file_name) { return fs::path{DOC_EXPECTED_DIR} / file_name; }
+fs::path expected_page(const std::string& file_name) {
+    return fs::path{DOC_EXPECTED_DIR} / file_name;
+}
 
 namespace {
 
@@ -114,7 +116,9 @@ std::multiset<std::string> take_entries(std::string& page, const std::string& li
 }
 
 #if DOC_XML_PARSER
-std::string text_of(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
+std::string text_of(const xmlChar* text) {
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
 
 std::size_t count_in(const xmlNode* node, const std::string& element) {
     std::size_t found = 0;
@@ -142,9 +146,13 @@ parsed_page::parsed_page(const std::string& page)
     : tree_{xmlReadMemory(page.data(), static_cast<int>(page.size()), "page.xml", nullptr,
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)} {}
 
-parsed_page::~parsed_page() { xmlFreeDoc(tree_); }
+parsed_page::~parsed_page() {
+    xmlFreeDoc(tree_);
+}
 
-std::string parsed_page::root_name() const { return tree_ ? text_of(xmlDocGetRootElement(tree_)->name) : ""; }
+std::string parsed_page::root_name() const {
+    return tree_ ? text_of(xmlDocGetRootElement(tree_)->name) : "";
+}
 
 std::string parsed_page::root_attribute(const std::string& name) const {
     if (!tree_)

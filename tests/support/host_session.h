@@ -29,6 +29,8 @@ inline std::vector<std::string> console_texts(enum console_line::kind kind) {
     return texts;
 }
 
-inline std::vector<std::string> console_errors() { return console_texts(console_line::kind::error); }
+inline std::vector<std::string> console_errors() {
+    return console_texts(console_line::kind::error);
+}
 
 } // namespace orvel_host::testing

@@ -18,7 +18,9 @@
 
 namespace zor::testing {
 
-inline solokey& objectOf(orvel_host::t_object* box) { return qnw::kelm::testing::object_of<solokey>(box); }
+inline solokey& objectOf(orvel_host::t_object* box) {
+    return qnw::kelm::testing::object_of<solokey>(box);
+}
 
 // "V x" and "N x" for what a box sends out of its velocity and note outlets, joined with ", ".
 inline std::string sent(const std::vector<orvel_host::sent_value>& values, orvel_host::t_object* box) {

@@ -32,15 +32,15 @@ void zor::testing::set_write_time(const fs::path& item, fs::file_time_type time)
     // The system counts in 100-nanosecond ticks since 1601.
     using ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
     constexpr std::chrono::seconds unix_epoch_since_1601{11'644'473'600};
-    const auto since_1601 = std::chrono::floor<ticks>(time.time_since_epoch() + file_clock_to_unix_epoch()) +
-                            unix_epoch_since_1601;
+    const auto since_1601 =
+        std::chrono::floor<ticks>(time.time_since_epoch() + file_clock_to_unix_epoch()) + unix_epoch_since_1601;
     const auto count = static_cast<std::uint64_t>(since_1601.count());
     const FILETIME written{static_cast<DWORD>(count & 0xffffffffu), static_cast<DWORD>(count >> 32)};
 
     // Folders open only with backup semantics.
-    HANDLE opened = CreateFileW(item.c_str(), FILE_WRITE_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE opened =
+        CreateFileW(item.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
         fail(item, GetLastError());
     const bool set = SetFileTime(opened, nullptr, nullptr, &written) != 0;
@@ -52,6 +52,8 @@ void zor::testing::set_write_time(const fs::path& item, fs::file_time_type time)
 
 #else
 
-void zor::testing::set_write_time(const fs::path& item, fs::file_time_type time) { fs::last_write_time(item, time); }
+void zor::testing::set_write_time(const fs::path& item, fs::file_time_type time) {
+    fs::last_write_time(item, time);
+}
 
 #endif

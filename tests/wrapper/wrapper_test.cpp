@@ -45,10 +45,14 @@ struct dispatch_probe : object<dispatch_probe> {
     std::vector<std::unique_ptr<message<>>> declared;
     dispatch_probe() {
         for (const char* name :
-             {"bang", "dblclick", "okclose", "edclose", "loadbang", "anything", "integer", "number", "dictionary",
-              "appendtodictionary", "notify", "patchlineupdate", "fileusage", "paint", "mouseenter", "mouseleave",
-              "mousedown", "mouseup", "mousedragdelta", "mousedoubleclick", "clear", "dspsetup", "orvelclass_setup"}) {
-            const std::string key = std::string{name} == "integer" ? "int" : std::string{name} == "number" ? "float" : name;
+             {"bang",       "dblclick",        "okclose",         "edclose",        "loadbang",
+              "anything",   "integer",         "number",          "dictionary",     "appendtodictionary",
+              "notify",     "patchlineupdate", "fileusage",       "paint",          "mouseenter",
+              "mouseleave", "mousedown",       "mouseup",         "mousedragdelta", "mousedoubleclick",
+              "clear",      "dspsetup",        "orvelclass_setup"}) {
+            const std::string key = std::string{name} == "integer"  ? "int"
+                                    : std::string{name} == "number" ? "float"
+                                                                    : name;
             declared.push_back(std::make_unique<message<>>(this, name, "", recorder(key, atoms{atom{7}})));
         }
     }
@@ -96,11 +100,28 @@ std::map<std::string, long> methods_of(orvel::t_class* c) {
 TEST_F(Wrapper, RegistrationBindsEachNameWithItsDispatcherKind) {
     orvel::t_class* c = registered<dispatch_probe>("probes/kelm.probe.dispatch.cpp");
     const std::map<std::string, long> expected = {
-        {"bang", 0},      {"dblclick", 9},        {"okclose", 9},       {"edclose", 9},         {"loadbang", 9},
-        {"anything", 8},  {"int", 1},             {"float", 2},         {"dictionary", 3},      {"appendtodictionary", 9},
-        {"notify", 9},    {"patchlineupdate", 9}, {"fileusage", 9},     {"paint", 9},           {"mouseenter", 9},
-        {"mouseleave", 9}, {"mousedown", 9},      {"mouseup", 9},       {"mousedragdelta", 9},  {"mousedoubleclick", 9},
-        {"clear", 8},     {"assist", 9},
+        {"bang", 0},
+        {"dblclick", 9},
+        {"okclose", 9},
+        {"edclose", 9},
+        {"loadbang", 9},
+        {"anything", 8},
+        {"int", 1},
+        {"float", 2},
+        {"dictionary", 3},
+        {"appendtodictionary", 9},
+        {"notify", 9},
+        {"patchlineupdate", 9},
+        {"fileusage", 9},
+        {"paint", 9},
+        {"mouseenter", 9},
+        {"mouseleave", 9},
+        {"mousedown", 9},
+        {"mouseup", 9},
+        {"mousedragdelta", 9},
+        {"mousedoubleclick", 9},
+        {"clear", 8},
+        {"assist", 9},
     };
     EXPECT_EQ(methods_of(c), expected) << "dspsetup and orvelclass_setup are never methods";
     EXPECT_EQ(orvel_host::describe(c).name_space, "box");
@@ -151,8 +172,9 @@ TEST_F(Wrapper, DispatchersTurnNativeArgumentsIntoAtoms) {
     reinterpret_cast<void (*)(orvel::t_object*, void*, orvel::t_pt, long)>(routine("mousedown"))(box, p, {1.5, 2.5}, 4);
     reinterpret_cast<void (*)(orvel::t_object*, void*, long, void*, long, void*, long)>(routine("patchlineupdate"))(
         box, p, 1, p, 2, p, 3);
-    const auto notify = reinterpret_cast<orvel::t_orvel_err (*)(orvel::t_object*, orvel::t_symbol*, orvel::t_symbol*,
-                                                                void*, void*)>(routine("notify"));
+    const auto notify =
+        reinterpret_cast<orvel::t_orvel_err (*)(orvel::t_object*, orvel::t_symbol*, orvel::t_symbol*, void*, void*)>(
+            routine("notify"));
     EXPECT_EQ(notify(box, orvel::gensym("a"), orvel::gensym("b"), p, nullptr), 7) << "the message's first result";
     orvel_host::send(box, 0, "clear", orvel_host::parse_atoms("1 two"));
 
@@ -162,11 +184,20 @@ TEST_F(Wrapper, DispatchersTurnNativeArgumentsIntoAtoms) {
         std::string text;
         for (const atom& a : args) {
             switch (a.type()) {
-            case orvel::atomtype_long: text += "i" + std::to_string(a.a_w.w_long); break;
-            case orvel::atomtype_float: text += "f" + std::to_string(a.a_w.w_float); break;
-            case orvel::atomtype_sym: text += std::string{"s"} + a.a_w.w_sym->s_name; break;
-            case orvel::atomtype_obj: text += "o"; break;
-            default: text += "?";
+            case orvel::atomtype_long:
+                text += "i" + std::to_string(a.a_w.w_long);
+                break;
+            case orvel::atomtype_float:
+                text += "f" + std::to_string(a.a_w.w_float);
+                break;
+            case orvel::atomtype_sym:
+                text += std::string{"s"} + a.a_w.w_sym->s_name;
+                break;
+            case orvel::atomtype_obj:
+                text += "o";
+                break;
+            default:
+                text += "?";
             }
             text += ' ';
         }
@@ -199,8 +230,8 @@ TEST_F(Wrapper, TheDictionaryDispatcherRetainsTheDictionaryForTheCall) {
     orvel::t_object* box = orvel_host::new_box("kelm.probe.dispatch");
     orvel::t_dictionary* d = orvel_host::register_dictionary("kelm.probe.settings");
     calls().clear();
-    const auto dictionary = reinterpret_cast<void (*)(orvel::t_object*, orvel::t_symbol*)>(
-        orvel_host::find_method(c, "dictionary"));
+    const auto dictionary =
+        reinterpret_cast<void (*)(orvel::t_object*, orvel::t_symbol*)>(orvel_host::find_method(c, "dictionary"));
     dictionary(box, orvel::gensym("kelm.probe.settings"));
     dictionary(box, orvel::gensym("kelm.probe.nothing"));
     ASSERT_EQ(calls().size(), 2u);

@@ -100,7 +100,7 @@ struct attribute_info {
     bool has_getter;
     bool has_setter;
     long offset;
-    std::string title; // time attributes only
+    std::string title;                     // time attributes only
     std::vector<property_info> properties; // in the order they were added
 };
 

@@ -135,7 +135,7 @@ struct registration {
     std::string name_space;
 };
 
-ORVEL_HOST_API long inlet_count(const t_object* box);  // inlet 0 and every live proxy
+ORVEL_HOST_API long inlet_count(const t_object* box); // inlet 0 and every live proxy
 ORVEL_HOST_API long outlet_count(const t_object* box);
 // The type text of the outlet at that left-to-right position; nothing for an untyped outlet.
 // std::invalid_argument when there is no such outlet.

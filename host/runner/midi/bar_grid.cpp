@@ -31,7 +31,9 @@ std::optional<meter> meter_of(const smf_event& e) {
     return meter{e.data[0], 1 << e.data[1]};
 }
 
-std::uint64_t whole_bars(double bars) { return static_cast<std::uint64_t>(std::min(std::floor(bars), most_bars)); }
+std::uint64_t whole_bars(double bars) {
+    return static_cast<std::uint64_t>(std::min(std::floor(bars), most_bars));
+}
 
 } // namespace
 
@@ -85,8 +87,8 @@ double bar_grid::bar_end(std::uint64_t bar) const {
 }
 
 std::uint64_t bar_grid::bar_at(double tick) const {
-    const auto after = std::upper_bound(spans_.begin(), spans_.end(), tick,
-                                        [](double t, const meter_span& s) { return t < s.start; });
+    const auto after =
+        std::upper_bound(spans_.begin(), spans_.end(), tick, [](double t, const meter_span& s) { return t < s.start; });
     const auto span = after == spans_.begin() ? spans_.begin() : std::prev(after);
     const std::uint64_t bar = span->first_bar + whole_bars(std::max(0.0, tick - span->start) / span->bar_ticks());
     return after == spans_.end() ? bar : std::min(bar, after->first_bar - 1);

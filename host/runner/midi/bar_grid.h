@@ -21,8 +21,8 @@
 namespace orvel_runner::midi {
 
 struct meter {
-    int beats = 4;       // in a bar
-    int note_value = 4;  // the note a beat is: 4 a quarter, 8 an eighth
+    int beats = 4;      // in a bar
+    int note_value = 4; // the note a beat is: 4 a quarter, 8 an eighth
 
     bool operator==(const meter& other) const { return beats == other.beats && note_value == other.note_value; }
 };

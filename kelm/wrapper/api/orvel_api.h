@@ -101,12 +101,12 @@ static_assert(sizeof(t_atom) == 16 && offsetof(t_atom, a_w) == 8);
 
 // Method argument codes for class_addmethod.
 enum e_methodtype : short {
-    methodtype_none = 0,     // no argument
-    methodtype_long = 1,     // one integer
-    methodtype_float = 2,    // one float
-    methodtype_sym = 3,      // one symbol
-    methodtype_gimme = 8,    // selector, count and atoms
-    methodtype_direct = 9,   // called by the host itself with native arguments
+    methodtype_none = 0,   // no argument
+    methodtype_long = 1,   // one integer
+    methodtype_float = 2,  // one float
+    methodtype_sym = 3,    // one symbol
+    methodtype_gimme = 8,  // selector, count and atoms
+    methodtype_direct = 9, // called by the host itself with native arguments
 };
 
 // Routine signatures, as the host calls them.
@@ -135,22 +135,22 @@ ORVEL_API t_symbol* atom_getsym(const t_atom* a);
 // Classes. class_new takes (name, new, free, record size, menu, type, 0) with type 8: the new
 // routine gets the typed name, a count and atoms. class_addmethod takes (class, routine, name,
 // type code, 0).
-ORVEL_API t_class* class_new(const char* name, method new_fn, method free_fn, long size, method menu_fn,
-                             long type, ...);
+ORVEL_API t_class* class_new(const char* name, method new_fn, method free_fn, long size, method menu_fn, long type,
+                             ...);
 ORVEL_API t_orvel_err class_addmethod(t_class* c, method fn, const char* name, ...);
 ORVEL_API t_orvel_err class_register(t_symbol* name_space, t_class* c);
-ORVEL_API t_object* attr_offset_new(const char* name, t_symbol* type, long flags, method getter,
-                                    method setter, long offset);
+ORVEL_API t_object* attr_offset_new(const char* name, t_symbol* type, long flags, method getter, method setter,
+                                    long offset);
 ORVEL_API t_orvel_err class_addattr(t_class* c, t_object* attr);
 ORVEL_API t_orvel_err class_time_addattr(t_class* c, const char* name, const char* title, long flags);
 // Editor properties of an attribute. The format of _format reads one argument per letter:
 // 's' a t_symbol*, 'l' a t_atom_long, 'f' a double.
-ORVEL_API t_orvel_err class_attr_addattr_format(t_class* c, const char* attr, const char* property,
-                                                t_symbol* type, long flags, const char* format, ...);
-ORVEL_API t_orvel_err class_attr_addattr_parse(t_class* c, const char* attr, const char* property,
-                                               t_symbol* type, long flags, const char* text);
-ORVEL_API t_orvel_err class_attr_addattr_atoms(t_class* c, const char* attr, const char* property,
-                                               t_symbol* type, long flags, long argc, t_atom* argv);
+ORVEL_API t_orvel_err class_attr_addattr_format(t_class* c, const char* attr, const char* property, t_symbol* type,
+                                                long flags, const char* format, ...);
+ORVEL_API t_orvel_err class_attr_addattr_parse(t_class* c, const char* attr, const char* property, t_symbol* type,
+                                               long flags, const char* text);
+ORVEL_API t_orvel_err class_attr_addattr_atoms(t_class* c, const char* attr, const char* property, t_symbol* type,
+                                               long flags, long argc, t_atom* argv);
 
 // Instances.
 ORVEL_API void* object_alloc(t_class* c);

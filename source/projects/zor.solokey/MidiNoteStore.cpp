@@ -17,8 +17,8 @@ void sinkNewest(std::vector<MidiNote>& notes) noexcept {
 }
 
 void eraseFirstOf(std::vector<MidiNote>& notes, std::int32_t note) noexcept {
-    const auto found = std::find_if(notes.begin(), notes.end(),
-                                    [note](const MidiNote& entry) { return entry.note == note; });
+    const auto found =
+        std::find_if(notes.begin(), notes.end(), [note](const MidiNote& entry) { return entry.note == note; });
     if (found != notes.end())
         notes.erase(found);
 }

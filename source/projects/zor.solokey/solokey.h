@@ -53,7 +53,10 @@ public:
     kelm::outlet<> velocity_outlet{this, "MIDI velocity output", "", 1};
 
     kelm::attribute<legato, kelm::threadsafe::no> legatomode{
-        this, "legatomode", legato::none, kelm::title{"Legato Mode"},
+        this,
+        "legatomode",
+        legato::none,
+        kelm::title{"Legato Mode"},
         kelm::description{"Determines how notes are overlapped. Mode 0 is no overlap, Mode 1 is a forced (minimal) "
                           "overlap.             Mode 2 is a Orvel-specific mode, where only the last released note "
                           "produces a note-off."},
@@ -64,7 +67,10 @@ public:
         legato_range};
 
     kelm::attribute<priority, kelm::threadsafe::no> prioritymode{
-        this, "priority", priority::last_note, kelm::title{"Priority Mode"},
+        this,
+        "priority",
+        priority::last_note,
+        kelm::title{"Priority Mode"},
         kelm::description{"Determines which note takes precedence. Priority 0 is last-note priority. Priority 1 is     "
                           "        low note priority, while Priority 2 is high note priority."},
         kelm::setter{[this](const kelm::atoms& args) {
