@@ -1,0 +1,84 @@
+# A release archive, checked the way a user meets it: unpacked into an empty folder, it must
+# hold the package folder zor/ with exactly the files of the package (nothing the host provides,
+# such as its library), a Windows plug-in must import only the host's library and system DLLs,
+# and the runner, loading the plug-in from the unpacked folder, must play a note and find the
+# reference page up to date: no "Updating Reference Page" line, and the page untouched.
+#
+#   cmake -DARCHIVE=<archive> -DWORK=<folder> -DPLUGIN_SUFFIX=<ext> [-DOBJDUMP=<objdump>]
+#         -P check_archive.cmake -- <runner>
+#
+# OBJDUMP is given for Windows plug-ins. The runner is a command line (a cross build's runs
+# under its emulator). WORK is emptied first.
+
+cmake_minimum_required(VERSION 3.25)
+
+set(runner)
+set(in_runner FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+    if(in_runner)
+        list(APPEND runner "${CMAKE_ARGV${i}}")
+    elseif(CMAKE_ARGV${i} STREQUAL "--")
+        set(in_runner TRUE)
+    endif()
+endforeach()
+if(NOT runner OR NOT EXISTS "${ARCHIVE}")
+    message(FATAL_ERROR "check_archive.cmake: needs an archive (${ARCHIVE}) and a runner after --")
+endif()
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/unpacked")
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${ARCHIVE}" WORKING_DIRECTORY "${WORK}/unpacked"
+    RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${ARCHIVE}")
+endif()
+
+set(package "${WORK}/unpacked/zor")
+set(plugin "${package}/externals/zor.solokey${PLUGIN_SUFFIX}")
+set(page "${package}/docs/zor.solokey.orvelref.xml")
+set(wanted zor/LICENSE zor/README zor/docs/zor.solokey.orvelref.xml zor/examples/chords.mid
+    zor/examples/legato_modes.txt zor/examples/novelocity.txt zor/examples/overlap.txt
+    zor/examples/priorities.txt zor/externals/zor.solokey${PLUGIN_SUFFIX})
+file(GLOB_RECURSE found RELATIVE "${WORK}/unpacked" "${WORK}/unpacked/*")
+list(SORT found)
+list(SORT wanted)
+if(NOT found STREQUAL wanted)
+    list(JOIN found "\n  " found)
+    list(JOIN wanted "\n  " wanted)
+    message(FATAL_ERROR "${ARCHIVE} holds\n  ${found}\nand should hold\n  ${wanted}")
+endif()
+
+if(OBJDUMP)
+    execute_process(COMMAND ${CMAKE_COMMAND} -DPLUGIN=${plugin} -DOBJDUMP=${OBJDUMP}
+        -P ${CMAKE_CURRENT_LIST_DIR}/../plugin/check_imports.cmake RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "the plug-in in ${ARCHIVE} imports what it may not")
+    endif()
+endif()
+
+file(WRITE "${WORK}/one_note.txt" "new k zor.solokey\nsend k 1 int 100\nsend k 0 int 60\n")
+file(TIMESTAMP "${page}" page_before "%Y-%m-%dT%H:%M:%S" UTC)
+execute_process(COMMAND ${runner} --path "${package}/externals" -
+    INPUT_FILE "${WORK}/one_note.txt"
+    OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr RESULT_VARIABLE status)
+string(REPLACE "\r" "" stdout "${stdout}")
+file(TIMESTAMP "${page}" page_after "%Y-%m-%dT%H:%M:%S" UTC)
+
+set(failures)
+if(NOT status EQUAL 0)
+    string(APPEND failures "exit status ${status}\n")
+endif()
+if(NOT stdout STREQUAL "out k 1 100\nout k 0 60\n")
+    string(APPEND failures "standard output:\n${stdout}--- expected the note's velocity and number only\n")
+endif()
+if(NOT stderr STREQUAL "")
+    string(APPEND failures "standard error:\n${stderr}\n")
+endif()
+if(NOT page_after STREQUAL page_before)
+    string(APPEND failures "the reference page was rewritten (${page_before}, now ${page_after})\n")
+endif()
+if(failures)
+    message(FATAL_ERROR "the package of ${ARCHIVE}, played from ${package}:\n${failures}")
+endif()
+message(STATUS "${ARCHIVE}: the unpacked package plays a note and keeps its page")
