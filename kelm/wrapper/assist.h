@@ -16,7 +16,7 @@ constexpr long assist_outlet = 2;
 constexpr std::size_t assist_text_bytes = 256;
 
 template <class T>
-void wrapper_method_assist(orvel::t_object* self, void* /*box*/, long kind, long index, char* text) {
+void wrapper_method_assist(orvel::t_object* self, void* /*box*/, long kind, long index, char* text) noexcept {
     const object_base& object = record_of<T>(self)->object();
     const port* described = nullptr;
     if (index >= 0 && kind == assist_outlet && static_cast<std::size_t>(index) < object.outlets.size())

@@ -7,9 +7,11 @@
 // it through exactly the signature its type code implies. Registration binds a dispatcher only
 // under names the registry holds; a dispatcher that finds no message does nothing. The atoms
 // the message returns are dropped, except by "notify", which answers the host with the first
-// of them as an integer (0 when there is none).
+// of them as an integer (0 when there is none). What a message throws stops at the dispatcher
+// (host_boundary.h).
 
 #include "kelm/message.h"
+#include "kelm/wrapper/host_boundary.h"
 #include "kelm/wrapper/kelmwrap.h"
 #include "kelm/wrapper/message_names.h"
 
@@ -43,68 +45,76 @@ inline atom pointer_atom(void* p) noexcept {
 
 template <class T, class N>
 void wrapper_method_zero(orvel::t_object* self) {
-    call_message<T, N>(self);
+    at_host_boundary(self, [&] { call_message<T, N>(self); });
 }
 
 template <class T, class N>
 void wrapper_method_anything(orvel::t_object* self, orvel::t_symbol* selector, long count, orvel::t_atom* args) {
-    if (message_base* message = find_message<T, N>(self)) {
-        atoms list{atom{symbol{selector}}};
-        list.insert(list.end(), args, args + count);
-        (*message)(std::move(list));
-    }
+    at_host_boundary(self, [&] {
+        if (message_base* message = find_message<T, N>(self)) {
+            atoms list{atom{symbol{selector}}};
+            list.insert(list.end(), args, args + count);
+            (*message)(std::move(list));
+        }
+    });
 }
 
 template <class T, class N>
 void wrapper_method_int(orvel::t_object* self, orvel::t_atom_long value) {
-    call_message<T, N>(self, value);
+    at_host_boundary(self, [&] { call_message<T, N>(self, value); });
 }
 
 template <class T, class N>
 void wrapper_method_float(orvel::t_object* self, double value) {
-    call_message<T, N>(self, value);
+    at_host_boundary(self, [&] { call_message<T, N>(self, value); });
 }
 
 template <class T, class N>
 void wrapper_method_dictionary(orvel::t_object* self, orvel::t_symbol* dictionary_name) {
     orvel::t_dictionary* d = orvel::dictobj_findregistered_retain(dictionary_name);
-    call_message<T, N>(self, pointer_atom(d));
+    at_host_boundary(self, [&] { call_message<T, N>(self, pointer_atom(d)); });
     if (d)
         orvel::dictobj_release(d);
 }
 
 template <class T, class N>
 void wrapper_method_ptr(orvel::t_object* self, void* p) {
-    call_message<T, N>(self, pointer_atom(p));
+    at_host_boundary(self, [&] { call_message<T, N>(self, pointer_atom(p)); });
 }
 
 template <class T, class N>
 orvel::t_orvel_err wrapper_method_self_sym_sym_ptr_ptr___err(orvel::t_object* self, orvel::t_symbol* s1,
                                                              orvel::t_symbol* s2, void* p1, void* p2) {
-    const atoms result = call_message<T, N>(self, self, symbol{s1}, symbol{s2}, pointer_atom(p1), pointer_atom(p2));
-    return result.empty() ? 0 : static_cast<orvel::t_orvel_err>(orvel::atom_getlong(&result.front()));
+    return at_host_boundary(self, orvel::t_orvel_err{0}, [&] {
+        const atoms result = call_message<T, N>(self, self, symbol{s1}, symbol{s2}, pointer_atom(p1), pointer_atom(p2));
+        return result.empty() ? 0 : static_cast<orvel::t_orvel_err>(orvel::atom_getlong(&result.front()));
+    });
 }
 
 template <class T, class N>
 void wrapper_method_self_ptr_long_ptr_long_ptr_long(orvel::t_object* self, void* p1, long v1, void* p2, long v2,
                                                     void* p3, long v3) {
-    call_message<T, N>(self, self, pointer_atom(p1), v1, pointer_atom(p2), v2, pointer_atom(p3), v3);
+    at_host_boundary(self, [&] {
+        call_message<T, N>(self, self, pointer_atom(p1), v1, pointer_atom(p2), v2, pointer_atom(p3), v3);
+    });
 }
 
 template <class T, class N>
 void wrapper_method_self_ptr(orvel::t_object* self, void* p) {
-    call_message<T, N>(self, self, pointer_atom(p));
+    at_host_boundary(self, [&] { call_message<T, N>(self, self, pointer_atom(p)); });
 }
 
 template <class T, class N>
 void wrapper_method_self_ptr_pt_long(orvel::t_object* self, void* p, orvel::t_pt point, long v) {
-    call_message<T, N>(self, self, pointer_atom(p), point.x, point.y, v);
+    at_host_boundary(self, [&] { call_message<T, N>(self, self, pointer_atom(p), point.x, point.y, v); });
 }
 
 template <class T>
 void wrapper_method_generic(orvel::t_object* self, orvel::t_symbol* selector, long count, orvel::t_atom* args) {
-    if (message_base* message = find_message<T>(self, selector))
-        (*message)(atoms(args, args + count));
+    at_host_boundary(self, [&] {
+        if (message_base* message = find_message<T>(self, selector))
+            (*message)(atoms(args, args + count));
+    });
 }
 
 } // namespace qnw::kelm

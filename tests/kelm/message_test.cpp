@@ -183,7 +183,10 @@ TEST_F(Message, TheHostDeliversByTheTranslatedNamesOnTheDeliveringThread) {
     EXPECT_EQ(object.calls.size(), 2u) << "a direct call is not reachable from a patch";
     EXPECT_EQ(console_errors(), std::vector<std::string>{"kelm.test.messages: doesn't understand \"notify\""});
 
-    EXPECT_THROW(orvel_host::send(box, 0, "clear"), std::bad_function_call);
+    // No exception crosses into the host: the dispatcher posts it as an error of the box.
+    EXPECT_NO_THROW(orvel_host::send(box, 0, "clear"));
+    EXPECT_EQ(console_errors(),
+              (std::vector<std::string>{"kelm.test.messages: doesn't understand \"notify\"", "bad_function_call"}));
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 
 #include "solokey.h"
 
+#include "kelm/wrapper/host_boundary.h"
 #include "kelm/wrapper/registration.h"
 
 KELM_EXPORT void ext_main(void* host) {
-    qnw::kelm::wrap_as_orvel_external<zor::solokey>("solokey", __FILE__, host);
+    qnw::kelm::at_host_boundary(nullptr,
+                                [&] { qnw::kelm::wrap_as_orvel_external<zor::solokey>("solokey", __FILE__, host); });
 }
