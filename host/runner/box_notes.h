@@ -106,9 +106,6 @@ public:
     // Values the box sent on another occasion, in the order they were sent.
     void take(const sent_values& values, note_sink& out);
 
-    // Forgets what sounds without sending anything: the listener is gone.
-    void forget_sounding() noexcept { sounding_.reset(); }
-
     orvel_host::t_object* box() const noexcept { return box_; }
     int channel() const noexcept { return channel_; }
     // Whether the channel had note-ons and the box started none.
