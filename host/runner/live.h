@@ -36,5 +36,4 @@ struct live_options {
 // The host must be running with its search folders set.
 int run_live(const live_options& options, std::ostream& out, std::ostream& diagnostics);
 
-
 } // namespace orvel_runner

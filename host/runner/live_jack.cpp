@@ -92,7 +92,7 @@ public:
 
 private:
     int fds_[2] = {-1, -1};
-    struct sigaction saved_[2] {};
+    struct sigaction saved_[2]{};
 };
 
 // The library's own lines would tell less than the runner's, and in another voice.
@@ -281,9 +281,8 @@ bool wait_for_clear(const live_patch& patch, const live_client& client) {
 std::array<orvel_host::t_object*, midi_channel_count> make_boxes(const live_options& options, session& s) {
     std::array<orvel_host::t_object*, midi_channel_count> boxes{};
     for (int c = 0; c < midi_channel_count; ++c) {
-        const bool wanted =
-            options.channels.empty() || std::find(options.channels.begin(), options.channels.end(), c) !=
-                                            options.channels.end();
+        const bool wanted = options.channels.empty() ||
+                            std::find(options.channels.begin(), options.channels.end(), c) != options.channels.end();
         if (!wanted)
             continue;
         try {
