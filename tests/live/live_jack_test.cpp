@@ -157,7 +157,7 @@ TEST_F(LiveJack, APortThatIsNotThereIsNamed) {
 TEST_F(LiveJack, WithoutAServerItSaysHowToStartOne) {
     setenv("JACK_DEFAULT_SERVER", "zor-no-such-server", 1);
     child_program live(ORVEL_HOST_PROGRAM, {"live"}, output_base("zor-noserver"));
-    setenv("JACK_DEFAULT_SERVER", server_->name().c_str(), 1);
+    setenv("JACK_DEFAULT_SERVER", server_->name().c_str(), 1); // for the child started next
     EXPECT_EQ(live.wait(10s), 1);
     EXPECT_EQ(live.standard_error(),
               "orvel-host: no JACK server: start one, for example `jackd -d dummy`, or your audio setup\n");
@@ -167,13 +167,15 @@ TEST_F(LiveJack, AServerThatGoesAwayWhilePlayingEndsItWithAnError) {
     // A second server in this process's JACK library is one too many: only the child talks to
     // it, started again until the server answers it.
     jack_server other(JACKD_PROGRAM, "zor-live-gone-" + std::to_string(getpid()), output_base("jackd-gone"));
+    const struct back_to_the_suites_server {
+        ~back_to_the_suites_server() { setenv("JACK_DEFAULT_SERVER", server_->name().c_str(), 1); }
+    } restore;
     std::unique_ptr<child_program> live;
     ASSERT_TRUE(eventually([&] {
         live = std::make_unique<child_program>(
             ORVEL_HOST_PROGRAM, std::vector<std::string>{"live", "--name", "zor-gone"}, output_base("zor-gone"));
         return eventually([&] { return live->standard_error().find("playing live") != std::string::npos; }, 500ms);
     })) << live->standard_error();
-    setenv("JACK_DEFAULT_SERVER", server_->name().c_str(), 1);
     other.stop();
     EXPECT_EQ(live->wait(10s), 1);
     EXPECT_NE(live->standard_error().find("orvel-host: the JACK server went away"), std::string::npos)
