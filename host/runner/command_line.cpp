@@ -12,10 +12,16 @@ namespace orvel_runner {
 
 namespace {
 
-enum form_set : unsigned { play_only = 1U << 0, render_only = 1U << 1, both_forms = play_only | render_only };
+enum form_set : unsigned {
+    play_only = 1U << 0,
+    render_only = 1U << 1,
+    live_only = 1U << 2,
+    render_and_live = render_only | live_only,
+    every_form = play_only | render_only | live_only,
+};
 
 unsigned bit_of(command_form form) {
-    return form == command_form::play ? play_only : render_only;
+    return 1U << static_cast<unsigned>(form);
 }
 
 enum class kind {
@@ -40,6 +46,21 @@ struct argument {
     const char* default_value = nullptr; // stored when the argument is not given
     const char* needs = nullptr;         // an option that must be given with it
 };
+
+// The box and the channels of the form that takes them.
+box_text& box_of(command_line& line) {
+    return line.form == command_form::live ? line.live.box : line.render.box;
+}
+
+std::vector<int>& channels_of(command_line& line) {
+    return line.form == command_form::live ? line.live.channels : line.render.channels;
+}
+
+std::string port_name(const std::string& name, const std::string& value) {
+    if (value.empty())
+        throw std::invalid_argument(name + " needs a port name");
+    return value;
+}
 
 // Digits only, 1 or more, as an unsigned 64-bit number.
 std::optional<std::uint64_t> positive_number(const std::string& text) {
@@ -73,7 +94,7 @@ std::uint64_t bar_number(const std::string& name, const std::string& value) {
 
 // Every argument, in the order the usage lines show them.
 const argument arguments[] = {
-    {kind::option, "--path", "DIR", both_forms, occurs::repeats, "search DIR for plug-ins before the build's folder",
+    {kind::option, "--path", "DIR", every_form, occurs::repeats, "search DIR for plug-ins before the build's folder",
      [](command_line& line, const std::string&, const std::string& value) { line.search_folders.push_back(value); }},
     {kind::option, "--describe", "CLASS", play_only, occurs::at_most_once,
      "print the methods and attributes CLASS registers",
@@ -87,14 +108,30 @@ const argument arguments[] = {
      [](command_line& line, const std::string& name, const std::string& value) {
          line.render.output = file_name(name, value);
      }},
-    {kind::option, "--box", "TEXT", render_only, occurs::at_most_once,
+    {kind::option, "--box", "TEXT", render_and_live, occurs::at_most_once,
      "the box each channel plays through: a class and its arguments",
-     [](command_line& line, const std::string&, const std::string& value) { line.render.box = read_box_text(value); },
+     [](command_line& line, const std::string&, const std::string& value) { box_of(line) = read_box_text(value); },
      "zor.solokey"},
-    {kind::option, "--channel", "N", render_only, occurs::repeats,
-     "render channel N, 1 to 16; without it, every channel with notes",
+    {kind::option, "--channel", "N", render_and_live, occurs::repeats,
+     "play channel N, 1 to 16, through a box; without it, every channel (render: with notes)",
      [](command_line& line, const std::string& name, const std::string& value) {
-         line.render.channels.push_back(channel_from_zero(name, value));
+         channels_of(line).push_back(channel_from_zero(name, value));
+     }},
+    {kind::option, "--name", "CLIENT", live_only, occurs::at_most_once, "the JACK client's name",
+     [](command_line& line, const std::string& name, const std::string& value) {
+         if (value.empty())
+             throw std::invalid_argument(name + " needs a client name");
+         line.live.client_name = value;
+     },
+     "zor.solokey"},
+    {kind::option, "--in", "PORT", live_only, occurs::repeats, "connect JACK port PORT, a MIDI source, to the input",
+     [](command_line& line, const std::string& name, const std::string& value) {
+         line.live.sources.push_back(port_name(name, value));
+     }},
+    {kind::option, "--out", "PORT", live_only, occurs::repeats,
+     "connect the output to JACK port PORT, a MIDI destination",
+     [](command_line& line, const std::string& name, const std::string& value) {
+         line.live.destinations.push_back(port_name(name, value));
      }},
     {kind::option, "--svg", "FILE", render_only, occurs::at_most_once, "draw a piano roll of the render to FILE",
      [](command_line& line, const std::string& name, const std::string& value) {
@@ -111,9 +148,9 @@ const argument arguments[] = {
          line.render.piano_roll.last_bar = bar_number(name, value);
      },
      nullptr, "--svg"},
-    {kind::request, "--help", "", both_forms, occurs::repeats, "print this help and exit",
+    {kind::request, "--help", "", every_form, occurs::repeats, "print this help and exit",
      [](command_line& line, const std::string&, const std::string&) { line.request = command_request::help; }},
-    {kind::request, "--version", "", both_forms, occurs::repeats, "print the version and exit",
+    {kind::request, "--version", "", every_form, occurs::repeats, "print the version and exit",
      [](command_line& line, const std::string&, const std::string&) {
          if (line.request == command_request::run) // --help wins, whichever comes first
              line.request = command_request::version;
@@ -132,11 +169,16 @@ const form_text forms[] = {
          "To render a MIDI file instead: orvel-host render --help"},
     {"render", "Renders a MIDI file to its monophonic line: each channel's notes go through a box of\n"
                "their own, and what the box sends replaces them."},
+    {"live", "Plays live as a JACK client: each channel's note events go through a box of their own\n"
+             "(ch1 to ch16), and what the box sends leaves in the same cycle; every other event passes\n"
+             "through. Standard input takes script lines while it plays; quit, SIGINT or SIGTERM stops it."},
 };
 
 const form_text& text_of(command_form form) {
-    return forms[form == command_form::play ? 0 : 1];
+    return forms[static_cast<std::size_t>(form)];
 }
+
+constexpr command_form subcommand_forms[] = {command_form::render, command_form::live};
 
 bool is_option(const std::string& word) {
     return word.size() > 1 && word[0] == '-';
@@ -153,26 +195,46 @@ std::size_t index_of(const argument& a) {
     return static_cast<std::size_t>(&a - std::begin(arguments));
 }
 
-const argument& operand_of(command_form form) {
-    return *std::find_if(std::begin(arguments), std::end(arguments),
-                         [&](const argument& a) { return a.type == kind::operand && (a.forms & bit_of(form)); });
+const argument* operand_of(command_form form) {
+    const argument* found =
+        std::find_if(std::begin(arguments), std::end(arguments),
+                     [&](const argument& a) { return a.type == kind::operand && (a.forms & bit_of(form)); });
+    return found == std::end(arguments) ? nullptr : found;
 }
+
+struct subcommand_at {
+    std::size_t index;
+    command_form form;
+};
 
 // Where the subcommand stands, if there is one: the first word that is neither an option nor the
 // value of one. An unknown option is taken to have no value: reading the arguments stops there.
-std::optional<std::size_t> subcommand_index(const std::vector<std::string>& args) {
+std::optional<subcommand_at> find_subcommand(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (is_option(args[i])) {
             const argument* a = option_named(args[i]);
             if (a && a->type == kind::option)
                 ++i;
         } else {
-            if (args[i] == text_of(command_form::render).subcommand)
-                return i;
+            for (const command_form form : subcommand_forms)
+                if (args[i] == text_of(form).subcommand)
+                    return subcommand_at{i, form};
             return std::nullopt;
         }
     }
     return std::nullopt;
+}
+
+// Why an option does not go with the form: "--svg does not go with live", "--box goes with
+// render and live only".
+std::string not_for(const argument& a, command_form form) {
+    if (form != command_form::play)
+        return std::string(a.name) + " does not go with " + text_of(form).subcommand;
+    std::string forms_text;
+    for (const command_form f : subcommand_forms)
+        if (a.forms & bit_of(f))
+            forms_text += (forms_text.empty() ? "" : " and ") + std::string(text_of(f).subcommand);
+    return std::string(a.name) + " goes with " + forms_text + " only";
 }
 
 std::string usage_of(const argument& a) {
@@ -221,9 +283,9 @@ void check_complete(const command_line& line, const bool (&given)[argument_count
 
 command_line read_command_line(const std::vector<std::string>& args) {
     command_line line;
-    const std::optional<std::size_t> subcommand = subcommand_index(args);
+    const std::optional<subcommand_at> subcommand = find_subcommand(args);
     if (subcommand)
-        line.form = command_form::render;
+        line.form = subcommand->form;
     const unsigned form = bit_of(line.form);
 
     bool given[argument_count] = {};
@@ -242,20 +304,22 @@ command_line read_command_line(const std::vector<std::string>& args) {
     };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i == subcommand)
+        if (subcommand && i == subcommand->index)
             continue;
         const std::string& word = args[i];
         if (!is_option(word)) {
-            take(operand_of(line.form), word);
+            const argument* operand = operand_of(line.form);
+            if (!operand)
+                throw usage_error("unexpected \"" + word + "\": " + text_of(line.form).subcommand + " takes options only",
+                                  line.form);
+            take(*operand, word);
             continue;
         }
         const argument* a = option_named(word);
         if (!a)
             throw usage_error("unknown option " + word, line.form);
         if (!(a->forms & form))
-            throw usage_error(line.form == command_form::render ? word + " does not go with render"
-                                                                : word + " goes with render only",
-                              line.form);
+            throw usage_error(not_for(*a, line.form), line.form);
         if (a->type == kind::request) {
             take(*a, {});
             continue;

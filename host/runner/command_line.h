@@ -5,6 +5,8 @@
 //   orvel-host [--path DIR]... [--describe CLASS] [SCRIPT | -]
 //   orvel-host render [--path DIR]... IN.mid -o OUT.mid [--box TEXT] [--channel N]... [--svg FILE]
 //                     [--from BAR] [--to BAR]
+//   orvel-host live [--path DIR]... [--box TEXT] [--channel N]... [--name CLIENT] [--in PORT]...
+//                   [--out PORT]...
 //
 // One table lists every argument once: its name, its value, the forms that take it, whether it
 // must be given or may repeat, its help text and how its value is checked and stored. The
@@ -16,6 +18,7 @@
 // Reading the arguments touches no file: opening the script or the MIDI file, and making sure
 // that the input, the output and the piano roll are three files, come with running them.
 
+#include "live.h"
 #include "render.h"
 
 #include <istream>
@@ -27,7 +30,7 @@
 
 namespace orvel_runner {
 
-enum class command_form { play, render };
+enum class command_form { play, render, live };
 enum class command_request { run, help, version };
 
 struct command_line {
@@ -37,6 +40,7 @@ struct command_line {
     std::optional<std::string> describe_class;
     std::optional<std::string> script; // a file name, or "-" for standard input; none: --describe alone
     render_options render;             // all but the input stream, which is opened to run it
+    live_options live;
 };
 
 // A command line that cannot run: the reason names the argument, and the form tells which usage

@@ -49,6 +49,8 @@ int run(const command_line& line, std::istream& in, std::ostream& out, std::ostr
         check_three_files(line.render);
         options.render = line.render;
         options.render->input = &file;
+    } else if (line.form == command_form::live) {
+        options.live = line.live; // script lines come from standard input's descriptor
     } else if (line.script == "-") {
         options.script = &in;
     } else if (line.script) {

@@ -26,6 +26,8 @@ int run_program(const program_options& options, std::ostream& out, std::ostream&
     }
     if (options.render && !render_file(*options.render, diagnostics))
         status = EXIT_FAILURE;
+    if (options.live && run_live(*options.live, out, diagnostics) != EXIT_SUCCESS)
+        status = EXIT_FAILURE;
     if (options.script) {
         session s(out);
         if (!s.play(*options.script, diagnostics))

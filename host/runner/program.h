@@ -4,6 +4,7 @@
 // known, list a class, render a MIDI file and play a script, stop the host. The exit status says
 // whether everything asked for was done.
 
+#include "live.h"
 #include "render.h"
 
 #include <istream>
@@ -18,11 +19,12 @@ struct program_options {
     std::vector<std::string> search_folders; // in the order they are searched
     std::optional<std::string> describe_class;
     std::optional<render_options> render;
+    std::optional<live_options> live;
     std::istream* script = nullptr; // none: nothing to play
 };
 
-// EXIT_SUCCESS, or EXIT_FAILURE when the class cannot be loaded, the render failed or a script
-// line did not run. Events go to `out`, what went wrong to `diagnostics`.
+// EXIT_SUCCESS, or EXIT_FAILURE when the class cannot be loaded, the render failed, live stopped
+// on a failure (live.h) or a script line did not run. Events go to `out`, what went wrong to `diagnostics`.
 int run_program(const program_options& options, std::ostream& out, std::ostream& diagnostics);
 
 } // namespace orvel_runner

@@ -1,5 +1,7 @@
 #include "render.h"
 
+#include "box_notes.h"
+
 #include "midi/smf_reader.h"
 #include "midi/smf_writer.h"
 #include "output_file.h"
@@ -11,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -33,23 +34,13 @@ box_text read_box_text(const std::string& text) {
 
 namespace {
 
-constexpr int channel_count = 16;
-constexpr long note_port = 0;     // inlet and outlet
-constexpr long velocity_port = 1; // inlet and outlet
-
-smf_event note_event(std::uint64_t tick, std::uint8_t status, int channel, int note, int velocity) {
-    return {tick,
-            static_cast<std::uint8_t>(status | channel),
-            0,
-            {static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity)}};
-}
-
-// What the host shows while a render runs: the values leaving outlets, and the console's
-// errors. Only one box is played at a time, on this thread, so no lock is needed.
+// What the host shows while a render runs: the values leaving outlets go to the channel box
+// that is playing, and the console's first error is kept. Only one box is played at a time, on
+// this thread, so no lock is needed.
 class host_watch {
 public:
     host_watch() {
-        orvel_host::observe_outlets([this](const orvel_host::sent_value& v) { sent_.push_back(v); });
+        orvel_host::observe_outlets([](const orvel_host::sent_value& v) { collect(v); });
         orvel_host::observe_console([this](const orvel_host::console_line& line) {
             if (line.kind == orvel_host::console_line::kind::error && !error_)
                 error_ = line.text;
@@ -62,9 +53,6 @@ public:
     host_watch(const host_watch&) = delete;
     host_watch& operator=(const host_watch&) = delete;
 
-    // The values sent since the last call.
-    std::vector<orvel_host::sent_value> take_sent() { return std::exchange(sent_, {}); }
-
     // Throws the first console error shown so far.
     void check(const box_text& box) const {
         if (error_)
@@ -72,125 +60,90 @@ public:
     }
 
 private:
-    std::vector<orvel_host::sent_value> sent_;
     std::optional<std::string> error_;
 };
 
 // Runs fn, a call into the plug-in: what the plug-in throws becomes a render_error about the box.
 template <class Fn>
-void into_box(const box_text& box, Fn&& fn) {
+auto into_box(const box_text& box, Fn&& fn) {
     try {
-        fn();
+        return fn();
     } catch (const std::exception& e) {
         throw render_error("box \"" + box.text + "\": " + e.what());
     }
 }
 
-// One channel's box and the line its output has drawn so far.
+// The note messages of a channel, appended to a track at the tick of the event that caused them.
+class track_sink final : public note_sink {
+public:
+    explicit track_sink(std::vector<smf_event>& events) : events_(events) {}
+    void at(std::uint64_t tick) { tick_ = tick; }
+    void send(const note_message& m) override { events_.push_back({tick_, m.status, 0, {m.note, m.velocity}}); }
+
+private:
+    std::vector<smf_event>& events_;
+    std::uint64_t tick_ = 0;
+};
+
+// One channel's box, owned, and the track its line is drawn into.
 class channel_line {
 public:
-    channel_line(const box_text& box, int channel, const host_watch& watch) : box_(box), channel_(channel) {
-        into_box(box, [&] { handle_ = orvel_host::new_box(box.class_name, box.args); });
+    channel_line(const box_text& box, int channel, const host_watch& watch, std::vector<smf_event>& home)
+        : box_(box), handle_(into_box(box, [&] { return orvel_host::new_box(box.class_name, box.args); })),
+          out_(home) {
         if (!handle_) {
             watch.check(box); // the host says why, as a rule
             throw render_error("box \"" + box.text + "\": cannot make it");
+        }
+        try {
+            channel_.emplace(handle_, channel);
+        } catch (const std::invalid_argument& e) {
+            orvel_host::free_box(handle_);
+            throw render_error("box \"" + box.text + "\": " + e.what());
         }
     }
     ~channel_line() { orvel_host::free_box(handle_); }
     channel_line(const channel_line&) = delete;
     channel_line& operator=(const channel_line&) = delete;
 
-    // Plays a key event through the box and appends the note events of what it sent to `out`.
-    void play(const midi::key_event& key, std::uint64_t tick, host_watch& watch, std::vector<smf_event>& out) {
-        if (key.velocity > 0)
-            ++note_ons_in_;
-        into_box(box_, [&] {
-            orvel_host::send_int(handle_, velocity_port, key.velocity);
-            orvel_host::send_int(handle_, note_port, key.note);
-        });
-        write_sent(tick, watch, out);
+    void play(const midi::key_event& key, std::uint64_t tick) {
+        out_.at(tick);
+        into_box(box_, [&] { channel_->play(key.note, key.velocity, out_); });
+        check();
     }
 
     // At the end of the input: clears the box, so that the note it sounds ends at `tick`, and
     // ends there whatever else still sounds.
-    void finish(std::uint64_t tick, host_watch& watch, std::vector<smf_event>& out) {
-        into_box(box_, [&] { orvel_host::send(handle_, note_port, "clear"); });
-        write_sent(tick, watch, out);
-        end_notes_but(std::nullopt, tick, out);
+    void finish(std::uint64_t tick) {
+        out_.at(tick);
+        into_box(box_, [&] { channel_->clear(out_); });
+        check();
     }
 
-    // Whether the channel had note-ons and the box started none.
-    bool fell_silent() const { return note_ons_in_ > 0 && note_ons_out_ == 0; }
+    bool fell_silent() const { return channel_->fell_silent(); }
 
 private:
-    void write_sent(std::uint64_t tick, host_watch& watch, std::vector<smf_event>& out) {
-        std::optional<int> started;
-        bool velocity_sent = false;
-        for (const orvel_host::sent_value& v : watch.take_sent()) {
-            if (v.outlet == velocity_port) {
-                velocity_ = data_byte(v.value, "velocity");
-                velocity_sent = true;
-                continue;
-            }
-            if (v.outlet != note_port)
-                continue;
-            const int note = data_byte(v.value, "note");
-            const bool pitch_change = !velocity_sent;
-            velocity_sent = false;
-            if (velocity_ > 0 && !(pitch_change && sounding_[note])) {
-                out.push_back(note_event(tick, 0x90, channel_, note, velocity_));
-                sounding_.set(note);
-                ++note_ons_out_;
-                started = note;
-            } else if (velocity_ == 0 && !pitch_change) {
-                end_note(tick, note, out);
-            }
-            // Else a pitch change to the note that sounds, or with nothing sounding: no change.
-        }
-        if (started)
-            end_notes_but(started, tick, out);
-    }
-
-    void end_notes_but(std::optional<int> kept, std::uint64_t tick, std::vector<smf_event>& out) {
-        for (int note = 0; note < 128; ++note)
-            if (note != kept)
-                end_note(tick, note, out);
-    }
-
-    // A note-off only for a note that sounds: every note-off in the file ends a note.
-    void end_note(std::uint64_t tick, int note, std::vector<smf_event>& out) {
-        if (!sounding_[note])
-            return;
-        out.push_back(note_event(tick, 0x80, channel_, note, 0));
-        sounding_.reset(note);
-    }
-
-    int data_byte(orvel_host::t_atom_long value, const char* what) const {
-        if (value < 0 || value > 127)
-            throw render_error("box \"" + box_.text + "\": sent " + what + ' ' + std::to_string(value) +
-                               ", which is not between 0 and 127");
-        return static_cast<int>(value);
+    void check() const {
+        if (const std::optional<box_fault>& fault = channel_->fault())
+            throw render_error("box \"" + box_.text + "\": " + fault->text());
     }
 
     const box_text& box_;
-    int channel_;
-    orvel_host::t_object* handle_ = nullptr;
-    int velocity_ = 0;          // the last velocity the box sent
-    std::bitset<128> sounding_; // the notes started in the output and not ended yet
-    std::size_t note_ons_in_ = 0;
-    std::size_t note_ons_out_ = 0;
+    orvel_host::t_object* handle_;
+    std::optional<channel_box> channel_;
+    track_sink out_;
 };
 
 } // namespace
 
 render_result render_channels(const smf_file& input, const box_text& box, const std::vector<int>& channels) {
-    std::array<bool, channel_count> wanted{};
+    std::array<bool, midi_channel_count> wanted{};
     for (const int channel : channels)
         wanted.at(static_cast<std::size_t>(channel)) = true;
     const bool every_channel = channels.empty();
 
     // Each rendered channel's output goes to the track of its first note event.
-    std::array<std::optional<std::size_t>, channel_count> home_track;
+    std::array<std::optional<std::size_t>, midi_channel_count> home_track;
     for (std::size_t t = 0; t < input.tracks.size(); ++t)
         for (const smf_event& e : input.tracks[t].events)
             if (const auto key = midi::key_event_of(e)) {
@@ -199,41 +152,41 @@ render_result render_channels(const smf_file& input, const box_text& box, const 
                     home_track[c] = t;
             }
 
-    host_watch watch;
-    std::array<std::unique_ptr<channel_line>, channel_count> lines;
-    for (std::size_t c = 0; c < channel_count; ++c)
-        if (home_track[c])
-            lines[c] = std::make_unique<channel_line>(box, static_cast<int>(c), watch);
-    watch.check(box);  // what was wrong with the box's arguments
-    watch.take_sent(); // a new routine may send; that belongs to no event
-
     smf_file output{input.format, input.division, {}};
     for (const midi::smf_track& track : input.tracks)
         output.tracks.push_back({{}, track.end_tick});
+
+    host_watch watch;
+    std::array<std::unique_ptr<channel_line>, midi_channel_count> lines;
+    for (std::size_t c = 0; c < midi_channel_count; ++c)
+        if (home_track[c])
+            lines[c] = std::make_unique<channel_line>(box, static_cast<int>(c), watch,
+                                                      output.tracks[*home_track[c]].events);
+    watch.check(box); // what was wrong with the box's arguments
     for (const midi::placed_event& placed : midi::time_order(input)) {
         const smf_event& e = *placed.event;
         const auto key = midi::key_event_of(e);
         if (key && lines[static_cast<std::size_t>(key->channel)]) {
             const auto c = static_cast<std::size_t>(key->channel);
-            lines[c]->play(*key, e.tick, watch, output.tracks[*home_track[c]].events);
+            lines[c]->play(*key, e.tick);
         } else {
             output.tracks[placed.track].events.push_back(e);
         }
     }
 
     // What still sounds ends with the track that holds it.
-    render_result result{std::move(output), {}};
-    for (std::size_t c = 0; c < channel_count; ++c) {
+    render_result result{{}, {}};
+    for (std::size_t c = 0; c < midi_channel_count; ++c) {
         if (!lines[c])
             continue;
-        midi::smf_track& home = result.file.tracks[*home_track[c]];
-        const std::uint64_t end =
-            home.events.empty() ? home.end_tick : std::max(home.end_tick, home.events.back().tick);
-        lines[c]->finish(end, watch, home.events);
+        const midi::smf_track& home = output.tracks[*home_track[c]];
+        const std::uint64_t end = home.events.empty() ? home.end_tick : std::max(home.end_tick, home.events.back().tick);
+        lines[c]->finish(end);
         if (lines[c]->fell_silent())
             result.silent_channels.push_back(static_cast<int>(c));
     }
     watch.check(box);
+    result.file = std::move(output);
     return result;
 }
 

@@ -47,25 +47,30 @@ std::optional<std::string> failure_of(Fn&& fn) {
 bool session::play(std::istream& script, std::ostream& diagnostics) {
     bool all_ran = true;
     std::string line;
-    for (long number = 1; std::getline(script, line); ++number) {
-        const std::optional<std::string> failures[] = {
-            failure_of([&] {
-                if (const std::optional<command> c = read_command(line))
-                    run(*c);
-            }),
-            failure_of(orvel_host::run_main_loop_turn),
-        };
-        // The host keeps every console line; they are printed already.
-        orvel_host::clear_console();
-        out_.flush();
-        for (const std::optional<std::string>& failure : failures) {
-            if (failure) {
-                diagnostics << "orvel-host: line " << number << ": " << *failure << std::endl;
-                all_ran = false;
-            }
+    for (long number = 1; std::getline(script, line); ++number)
+        all_ran = play_line(line, number, diagnostics) && all_ran;
+    return all_ran;
+}
+
+bool session::play_line(const std::string& line, long number, std::ostream& diagnostics) {
+    const std::optional<std::string> failures[] = {
+        failure_of([&] {
+            if (const std::optional<command> c = read_command(line))
+                run(*c);
+        }),
+        failure_of(orvel_host::run_main_loop_turn),
+    };
+    // The host keeps every console line; they are printed already.
+    orvel_host::clear_console();
+    out_.flush();
+    bool ran = true;
+    for (const std::optional<std::string>& failure : failures) {
+        if (failure) {
+            diagnostics << "orvel-host: line " << number << ": " << *failure << std::endl;
+            ran = false;
         }
     }
-    return all_ran;
+    return ran;
 }
 
 void session::run(const command& c) {
@@ -73,6 +78,10 @@ void session::run(const command& c) {
 }
 
 void session::run(const new_command& c) {
+    add_box(c);
+}
+
+t_object* session::add_box(const new_command& c) {
     if (boxes_.count(c.box) != 0)
         throw script_error("there is a box \"" + c.box + "\" already");
     set_being_made(c.box);
@@ -89,6 +98,7 @@ void session::run(const new_command& c) {
     std::lock_guard<std::mutex> lock(mutex_);
     boxes_[c.box] = box;
     names_[box] = c.box;
+    return box;
 }
 
 void session::run(const send_command& c) {
@@ -96,8 +106,8 @@ void session::run(const send_command& c) {
 }
 
 void session::run(const connect_command& c) {
-    t_object* from = box_named(c.from);
-    t_object* to = box_named(c.to);
+    t_object* from = unheld_box_named(c.from, "connected");
+    t_object* to = unheld_box_named(c.to, "connected");
     try {
         orvel_host::connect(from, c.outlet, to, c.inlet);
     } catch (const std::invalid_argument& e) {
@@ -121,7 +131,7 @@ void session::run(const thread_command& c) {
 }
 
 void session::run(const free_command& c) {
-    t_object* box = box_named(c.box);
+    t_object* box = unheld_box_named(c.box, "freed");
     orvel_host::free_box(box); // its free routine may still show lines under its name
     std::lock_guard<std::mutex> lock(mutex_);
     boxes_.erase(c.box);
@@ -138,6 +148,13 @@ t_object* session::box_named(const std::string& name) const {
     if (found == boxes_.end())
         throw script_error("unknown box \"" + name + '"');
     return found->second;
+}
+
+t_object* session::unheld_box_named(const std::string& name, const char* what) const {
+    t_object* box = box_named(name);
+    if (held_.count(box) != 0)
+        throw script_error("box \"" + name + "\" is playing live and cannot be " + what);
+    return box;
 }
 
 void session::print(const std::string& line) {

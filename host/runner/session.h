@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 
@@ -39,6 +40,19 @@ public:
     // skipped. Returns whether every line ran.
     bool play(std::istream& script, std::ostream& diagnostics);
 
+    // Runs one line of a script, numbered `number`, as play() does. Returns whether it ran.
+    bool play_line(const std::string& line, long number, std::ostream& diagnostics);
+
+    // A box made as a `new` line makes it. Throws script_error.
+    orvel_host::t_object* add_box(const new_command& c);
+
+    // From now on script lines may neither free the box nor connect it: another thread plays it.
+    void hold(const orvel_host::t_object* box) { held_.insert(box); }
+
+    // Prints "out NAME OUTLET VALUE" for a value that left an outlet: what the session's own
+    // outlet observer does, for one that takes its place.
+    void print_outlet(const orvel_host::sent_value& v);
+
 private:
     // Each throws script_error when the patch refuses the command.
     void run(const command& c);
@@ -51,8 +65,8 @@ private:
 
     void set_being_made(std::optional<std::string> name);
     orvel_host::t_object* box_named(const std::string& name) const;
+    orvel_host::t_object* unheld_box_named(const std::string& name, const char* what) const;
     void print(const std::string& line);
-    void print_outlet(const orvel_host::sent_value& v);
     void print_console(const orvel_host::console_line& line);
     std::string name_of(const orvel_host::t_object* box) const; // with mutex_ held
 
@@ -60,6 +74,7 @@ private:
     orvel_host::thread sender_ = orvel_host::thread::main;
 
     std::map<std::string, orvel_host::t_object*> boxes_; // by script name
+    std::set<const orvel_host::t_object*> held_;
 
     // The observers run on any thread; what they print and read is guarded. The names change
     // only on the main thread, and only under the mutex.

@@ -280,6 +280,21 @@ void observe_outlets(std::function<void(const sent_value&)> observer) {
     outlet_observer = std::move(observer);
 }
 
+inlet_handle inlet_of(t_object* box, long inlet) {
+    box_data& b = require_box(box);
+    if (!inlet_exists(b, inlet))
+        throw std::invalid_argument(std::string(box_class_name(b)) + " has no inlet " + std::to_string(inlet));
+    return {&b, inlet};
+}
+
+void deliver(inlet_handle to, t_atom_long value) {
+    deliver_int(*static_cast<box_data*>(to.box), to.inlet, value);
+}
+
+void deliver(inlet_handle to, t_symbol* selector) {
+    deliver_message(*static_cast<box_data*>(to.box), to.inlet, selector, 0, nullptr);
+}
+
 void send(t_object* box, long inlet, const std::string& selector, std::vector<t_atom> args, thread from) {
     box_data& b = require_box(box);
     t_symbol* sel = gensym(selector.c_str());

@@ -77,6 +77,27 @@ ORVEL_HOST_API void send_int(t_object* box, long inlet, t_atom_long value, threa
 ORVEL_HOST_API void send_float(t_object* box, long inlet, double value, thread from = thread::main);
 ORVEL_HOST_API void send_list(t_object* box, long inlet, std::vector<t_atom> items, thread from = thread::main);
 
+// ---- Delivery on a real-time path ------------------------------------------------------------
+
+// An inlet found once, for a caller that delivers into it again and again on a path that must
+// not allocate, lock or look anything up (an audio thread's). Delivering through it is what a
+// patch cord into that inlet does: on the calling thread, at once, nothing allocated. The box
+// must stay alive while the handle is used.
+struct inlet_handle {
+    void* box;
+    long inlet;
+};
+
+// std::invalid_argument when box is not a live box or has no such inlet.
+ORVEL_HOST_API inlet_handle inlet_of(t_object* box, long inlet);
+
+// An integer into the inlet, as outlet_int delivers it.
+ORVEL_HOST_API void deliver(inlet_handle to, t_atom_long value);
+
+// A message without atoms (clear, say) into the inlet, routed as send() routes it; the selector
+// is interned beforehand (qnw::orvel::gensym), so that nothing is looked up here.
+ORVEL_HOST_API void deliver(inlet_handle to, t_symbol* selector);
+
 // ---- What leaves the outlets -------------------------------------------------------------------
 
 struct sent_value {

@@ -1,0 +1,57 @@
+// One process cycle with a full buffer of events through the live path allocates nothing: the
+// boxes of sixteen channels, their outlets, the note messages and what passes through.
+
+#include "live_cycle.h"
+
+#include "allocation_counter.h"
+#include "box_notes.h"
+#include "orvel_host/host.h"
+
+#include <gtest/gtest.h>
+
+namespace zor::testing {
+namespace {
+
+TEST(LiveAllocation, AFullCycleAllocatesNothing) {
+    orvel_host::start();
+    orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
+    orvel_host::observe_outlets([](const orvel_host::sent_value& v) { orvel_runner::collect(v); });
+    std::array<orvel_host::t_object*, orvel_runner::midi_channel_count> boxes{};
+    for (orvel_host::t_object*& box : boxes)
+        box = orvel_host::new_box("zor.solokey", {orvel_host::make_symbol("@legatomode"), orvel_host::make_int(1)});
+    orvel_runner::live_patch patch(boxes);
+
+    // Three-note chords struck over each other and released on every channel, a controller
+    // between them: more events than the output holds, so the full buffer's path is taken too.
+    std::vector<wire_event> events;
+    for (std::uint32_t frame = 0; events.size() < 2000; ++frame) {
+        const auto channel = static_cast<std::uint8_t>(frame % 16);
+        const auto root = static_cast<std::uint8_t>(40 + frame % 36);
+        for (const std::uint8_t interval : {0, 4, 7})
+            events.push_back(
+                {frame, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(root + interval), 100}});
+        events.push_back({frame, {static_cast<std::uint8_t>(0xB0 | channel), 1, root}});
+        for (const std::uint8_t interval : {0, 4, 7})
+            events.push_back(
+                {frame, {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(root + interval), 0}});
+    }
+    const cycle_input in(std::move(events));
+    auto out = std::make_unique<cycle_output<1024>>();
+    patch.process(in, *out); // the first notes in each box's store
+    out->clear();
+
+    const std::size_t before = allocations();
+    patch.process(in, *out);
+    const std::size_t after_cycle = allocations();
+    patch.request_clear();
+    out->clear();
+    patch.process(in, *out);
+    EXPECT_EQ(after_cycle - before, 0u);
+    EXPECT_EQ(allocations() - after_cycle, 0u) << "the last cycle, which clears";
+    EXPECT_TRUE(patch.cleared());
+    EXPECT_GT(patch.dropped(), 0u);
+    orvel_host::reset();
+}
+
+} // namespace
+} // namespace zor::testing

@@ -1,0 +1,113 @@
+// The live path without an audio server: a cycle of events through the boxes of the rendered
+// channels, what passes through, what a full output buffer drops, and the last cycle's clear.
+
+#include "live_cycle.h"
+
+#include "box_notes.h"
+#include "orvel_host/host.h"
+#include "render.h"
+
+#include <gtest/gtest.h>
+
+namespace zor::testing {
+namespace {
+
+using orvel_runner::live_patch;
+
+class LivePatch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        orvel_host::start();
+        orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
+    }
+    void SetUp() override {
+        orvel_host::observe_outlets([](const orvel_host::sent_value& v) { orvel_runner::collect(v); });
+    }
+    void TearDown() override { orvel_host::reset(); }
+
+    // A patch whose channel 1 plays through a box of that text; the other channels pass through.
+    live_patch& patch(const std::string& text = "zor.solokey") {
+        const orvel_runner::box_text box = orvel_runner::read_box_text(text);
+        std::array<orvel_host::t_object*, orvel_runner::midi_channel_count> boxes{};
+        boxes[0] = orvel_host::new_box(box.class_name, box.args);
+        patch_.emplace(boxes);
+        return *patch_;
+    }
+
+    std::optional<live_patch> patch_;
+};
+
+TEST_F(LivePatch, NoteEventsLeaveAtTheirFrameAndEverythingElsePassesInOrder) {
+    live_patch& p = patch("zor.solokey @legatomode 1");
+    const cycle_input in({{0, {0x90, 60, 100}},
+                          {0, {0xB0, 7, 100}},
+                          {10, {0x90, 64, 90}},
+                          {12, {0x91, 40, 80}}, // channel 2 has no box
+                          {20, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+                          {30, {0x80, 64, 64}}}); // back to 60, with the velocity it was struck with
+    cycle_output<64> out;
+    p.process(in, out);
+    const std::vector<wire_event> expected{{0, {0x90, 60, 100}},  {0, {0xB0, 7, 100}},
+                                           {10, {0x90, 64, 90}},  {10, {0x80, 60, 0}},
+                                           {12, {0x91, 40, 80}},  {20, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+                                           {30, {0x90, 60, 100}}, {30, {0x80, 64, 0}}};
+    EXPECT_EQ(out.events(), expected);
+    EXPECT_EQ(p.dropped(), 0u);
+}
+
+TEST_F(LivePatch, AFullOutputBufferDropsAndCountsWhatDoesNotFit) {
+    live_patch& p = patch();
+    std::vector<wire_event> events;
+    for (std::uint32_t i = 0; i < 10; ++i)
+        events.push_back({i, {0xB0, 1, static_cast<std::uint8_t>(i)}});
+    cycle_output<4> out;
+    p.process(cycle_input(events), out);
+    EXPECT_EQ(out.count(), 4u);
+    EXPECT_EQ(p.dropped(), 6u);
+}
+
+TEST_F(LivePatch, TheLastCycleClearsEveryBoxAndLaterNotesOfItsChannelsStop) {
+    live_patch& p = patch();
+    cycle_output<16> out;
+    p.process(cycle_input({{5, {0x90, 60, 100}}}), out);
+    p.request_clear();
+    EXPECT_FALSE(p.cleared());
+    out.clear();
+    p.process(cycle_input({{7, {0x90, 62, 100}}}), out);
+    ASSERT_TRUE(p.cleared());
+    // The note struck in the clearing cycle still plays (without overlap), then everything ends.
+    EXPECT_EQ(out.events(), (std::vector<wire_event>{{7, {0x80, 60, 0}}, {7, {0x90, 62, 100}}, {7, {0x80, 62, 0}}}));
+    out.clear();
+    p.process(cycle_input({{1, {0x90, 64, 100}}, {2, {0x91, 64, 100}}}), out);
+    EXPECT_EQ(out.events(), (std::vector<wire_event>{{2, {0x91, 64, 100}}}));
+}
+
+TEST_F(LivePatch, WhatABoxSendsForAScriptLineLeavesInTheNextCycle) {
+    live_patch& p = patch();
+    cycle_output<16> out;
+    p.process(cycle_input({{5, {0x90, 60, 100}}}), out);
+    // A `clear` from the main thread: its values are queued, not collected by a cycle.
+    orvel_host::t_object* box = p.channel(0)->box();
+    orvel_host::observe_outlets([&](const orvel_host::sent_value& v) {
+        if (!orvel_runner::collect(v))
+            p.queue(v);
+    });
+    orvel_host::send(box, 0, "clear");
+    out.clear();
+    p.process(cycle_input({}), out);
+    EXPECT_EQ(out.events(), (std::vector<wire_event>{{0, {0x80, 60, 0}}}));
+}
+
+TEST_F(LivePatch, AValueThatIsNoDataByteIsDroppedAndKeptAsTheFault) {
+    live_patch& p = patch();
+    const orvel_host::sent_value wrong{p.channel(0)->box(), 0, 300};
+    p.queue(wrong);
+    cycle_output<16> out;
+    p.process(cycle_input({}), out);
+    EXPECT_EQ(out.count(), 0u);
+    ASSERT_TRUE(p.channel(0)->fault());
+    EXPECT_EQ(p.channel(0)->fault()->text(), "sent note 300, which is not between 0 and 127");
+}
+
+} // namespace
+} // namespace zor::testing
