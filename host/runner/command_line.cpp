@@ -196,9 +196,9 @@ std::size_t index_of(const argument& a) {
 }
 
 const argument* operand_of(command_form form) {
-    const argument* found =
-        std::find_if(std::begin(arguments), std::end(arguments),
-                     [&](const argument& a) { return a.type == kind::operand && (a.forms & bit_of(form)); });
+    const argument* found = std::find_if(std::begin(arguments), std::end(arguments), [&](const argument& a) {
+        return a.type == kind::operand && (a.forms & bit_of(form));
+    });
     return found == std::end(arguments) ? nullptr : found;
 }
 
@@ -310,8 +310,8 @@ command_line read_command_line(const std::vector<std::string>& args) {
         if (!is_option(word)) {
             const argument* operand = operand_of(line.form);
             if (!operand)
-                throw usage_error("unexpected \"" + word + "\": " + text_of(line.form).subcommand + " takes options only",
-                                  line.form);
+                throw usage_error(
+                    "unexpected \"" + word + "\": " + text_of(line.form).subcommand + " takes options only", line.form);
             take(*operand, word);
             continue;
         }

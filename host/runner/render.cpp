@@ -89,8 +89,7 @@ private:
 class channel_line {
 public:
     channel_line(const box_text& box, int channel, const host_watch& watch, std::vector<smf_event>& home)
-        : box_(box), handle_(into_box(box, [&] { return orvel_host::new_box(box.class_name, box.args); })),
-          out_(home) {
+        : box_(box), handle_(into_box(box, [&] { return orvel_host::new_box(box.class_name, box.args); })), out_(home) {
         if (!handle_) {
             watch.check(box); // the host says why, as a rule
             throw render_error("box \"" + box.text + "\": cannot make it");
@@ -160,8 +159,8 @@ render_result render_channels(const smf_file& input, const box_text& box, const 
     std::array<std::unique_ptr<channel_line>, midi_channel_count> lines;
     for (std::size_t c = 0; c < midi_channel_count; ++c)
         if (home_track[c])
-            lines[c] = std::make_unique<channel_line>(box, static_cast<int>(c), watch,
-                                                      output.tracks[*home_track[c]].events);
+            lines[c] =
+                std::make_unique<channel_line>(box, static_cast<int>(c), watch, output.tracks[*home_track[c]].events);
     watch.check(box); // what was wrong with the box's arguments
     for (const midi::placed_event& placed : midi::time_order(input)) {
         const smf_event& e = *placed.event;
@@ -180,7 +179,8 @@ render_result render_channels(const smf_file& input, const box_text& box, const 
         if (!lines[c])
             continue;
         const midi::smf_track& home = output.tracks[*home_track[c]];
-        const std::uint64_t end = home.events.empty() ? home.end_tick : std::max(home.end_tick, home.events.back().tick);
+        const std::uint64_t end =
+            home.events.empty() ? home.end_tick : std::max(home.end_tick, home.events.back().tick);
         lines[c]->finish(end);
         if (lines[c]->fell_silent())
             result.silent_channels.push_back(static_cast<int>(c));

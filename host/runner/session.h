@@ -21,8 +21,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace orvel_runner {
