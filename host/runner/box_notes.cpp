@@ -16,7 +16,7 @@ thread_local sent_values* collecting = nullptr;
 class collecting_into {
 public:
     explicit collecting_into(sent_values& values) noexcept : outer_(collecting) {
-        values = sent_values{};
+        values.clear();
         collecting = &values;
     }
     ~collecting_into() { collecting = outer_; }
@@ -117,11 +117,14 @@ void channel_box::write(const sent_values& values, note_sink& out) {
 }
 
 void channel_box::end_notes_but(std::optional<int> kept, note_sink& out) {
-    if (sounding_.none())
-        return;
-    for (int note = 0; note < 128; ++note)
-        if (note != kept)
+    // A line holds a note or two: stop as soon as the last other one has ended.
+    std::size_t others = sounding_.count() - (kept && sounding_[static_cast<std::size_t>(*kept)] ? 1 : 0);
+    for (int note = 0; others > 0; ++note) {
+        if (note != kept && sounding_[static_cast<std::size_t>(note)]) {
             end_note(note, out);
+            --others;
+        }
+    }
 }
 
 void channel_box::end_note(int note, note_sink& out) {

@@ -65,6 +65,10 @@ public:
     };
 
     void add(const orvel_host::sent_value& v) noexcept;
+    void clear() noexcept {
+        count_ = 0;
+        overflowed_ = false;
+    }
     const value* begin() const noexcept { return values_.data(); }
     const value* end() const noexcept { return values_.data() + count_; }
     bool overflowed() const noexcept { return overflowed_; }

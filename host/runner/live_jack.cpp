@@ -146,8 +146,12 @@ public:
         jack_set_process_callback(client_, &live_client::process, this);
         jack_on_info_shutdown(client_, &live_client::shut_down, this);
     }
+    // A client whose server went away is left to the end of the process: closing it would wait
+    // for an answer that never comes.
     ~live_client() {
-        if (active_ && !gone())
+        if (gone())
+            return;
+        if (active_)
             jack_deactivate(client_);
         jack_client_close(client_);
     }

@@ -152,8 +152,10 @@ render_result render_channels(const smf_file& input, const box_text& box, const 
             }
 
     smf_file output{input.format, input.division, {}};
-    for (const midi::smf_track& track : input.tracks)
+    for (const midi::smf_track& track : input.tracks) {
         output.tracks.push_back({{}, track.end_tick});
+        output.tracks.back().events.reserve(track.events.size()); // as many as it gave, as a rule
+    }
 
     host_watch watch;
     std::array<std::unique_ptr<channel_line>, midi_channel_count> lines;
@@ -193,7 +195,10 @@ render_result render_channels(const smf_file& input, const box_text& box, const 
 namespace {
 
 std::vector<std::uint8_t> read_all(const render_options& options) {
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(*options.input), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes;
+    std::array<char, 1 << 16> chunk;
+    while (options.input->read(chunk.data(), chunk.size()) || options.input->gcount() > 0)
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + options.input->gcount());
     if (options.input->bad())
         throw render_error(options.input_name + ": cannot read it");
     return bytes;

@@ -9,6 +9,8 @@
 // last. Meta and system exclusive events keep their bytes as they were read, which is all that
 // passing them through needs.
 
+#include "midi/event_data.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,7 +31,7 @@ struct smf_event {
     std::uint8_t status = 0;
     std::uint8_t meta_type = 0; // meta events only
     // A channel message: its one or two data bytes. Any other event: the bytes after its length.
-    std::vector<std::uint8_t> data;
+    event_data data;
 
     bool operator==(const smf_event& other) const {
         return tick == other.tick && status == other.status && meta_type == other.meta_type && data == other.data;

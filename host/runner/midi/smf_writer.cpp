@@ -48,6 +48,7 @@ void put_delta(std::vector<std::uint8_t>& out, std::uint64_t from, std::uint64_t
 
 std::vector<std::uint8_t> track_data(const smf_track& track) {
     std::vector<std::uint8_t> out;
+    out.reserve(4 * track.events.size() + 4); // a delta time and a channel message, as a rule
     std::uint64_t tick = 0;
     for (const smf_event& e : track.events) {
         if (e.tick < tick)
