@@ -12,16 +12,8 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-set(runner)
-set(in_runner FALSE)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-    if(in_runner)
-        list(APPEND runner "${CMAKE_ARGV${i}}")
-    elseif(CMAKE_ARGV${i} STREQUAL "--")
-        set(in_runner TRUE)
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/command_after_dashes.cmake)
+zor_command_after_dashes(runner)
 if(NOT runner OR NOT EXISTS "${ARCHIVE}")
     message(FATAL_ERROR "check_archive.cmake: needs an archive (${ARCHIVE}) and a runner after --")
 endif()

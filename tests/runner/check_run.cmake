@@ -12,16 +12,8 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-set(command)
-set(in_command FALSE)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-    if(in_command)
-        list(APPEND command "${CMAKE_ARGV${i}}")
-    elseif(CMAKE_ARGV${i} STREQUAL "--")
-        set(in_command TRUE)
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/command_after_dashes.cmake)
+zor_command_after_dashes(command)
 if(NOT command)
     message(FATAL_ERROR "check_run.cmake: no command after --")
 endif()

@@ -1,0 +1,15 @@
+# For scripts run as `cmake [-D...] -P script.cmake -- COMMAND [ARG...]`: the words after `--`,
+# the command the script is to run, as a list.
+function(zor_command_after_dashes out_var)
+    set(command)
+    set(in_command FALSE)
+    math(EXPR last "${CMAKE_ARGC} - 1")
+    foreach(i RANGE ${last})
+        if(in_command)
+            list(APPEND command "${CMAKE_ARGV${i}}")
+        elseif(CMAKE_ARGV${i} STREQUAL "--")
+            set(in_command TRUE)
+        endif()
+    endforeach()
+    set(${out_var} "${command}" PARENT_SCOPE)
+endfunction()
