@@ -22,12 +22,30 @@ namespace orvel_runner {
 using midi::smf_event;
 using midi::smf_file;
 
-box_text read_box_text(const std::string& text) {
+namespace {
+
+box_text read_one_box(const std::string& text, const std::string& whole) {
     std::vector<orvel_host::t_atom> atoms = orvel_host::parse_atoms(text);
     if (atoms.empty() || atoms.front().a_type != qnw::orvel::atomtype_sym)
-        throw std::invalid_argument("--box \"" + text + "\" does not start with a class name");
-    box_text box{text, atoms.front().a_w.w_sym->s_name, {}};
+        throw std::invalid_argument("--box \"" + whole + "\" " + (text == whole ? "does" : "has a box that does") +
+                                    " not start with a class name");
+    box_text box{text, atoms.front().a_w.w_sym->s_name, {}, {}};
     box.args.assign(atoms.begin() + 1, atoms.end());
+    return box;
+}
+
+} // namespace
+
+box_text read_box_text(const std::string& text) {
+    std::size_t end = text.find('|');
+    box_text box = read_one_box(text.substr(0, end), text);
+    while (end != std::string::npos) {
+        const std::size_t start = end + 1;
+        end = text.find('|', start);
+        box.later.push_back(read_one_box(text.substr(start, end == std::string::npos ? end : end - start), text));
+    }
+    if (!box.later.empty())
+        box.text = text;
     return box;
 }
 
@@ -90,13 +108,20 @@ void into_box(const box_text& box, Fn&& fn) {
 class channel_line {
 public:
     channel_line(const box_text& box, int channel, const host_watch& watch) : box_(box), channel_(channel) {
-        into_box(box, [&] { handle_ = orvel_host::new_box(box.class_name, box.args); });
-        if (!handle_) {
-            watch.check(box); // the host says why, as a rule
-            throw render_error("box \"" + box.text + "\": cannot make it");
+        handle_ = make_box(box, watch);
+        velocity_source_ = {handle_, velocity_port};
+        try {
+            for (const box_text& later : box.later) {
+                chain_.push_back(make_box(later, watch));
+                orvel_host::connect(velocity_source_.first, velocity_source_.second, chain_.back(), 0);
+                velocity_source_ = {chain_.back(), 0};
+            }
+        } catch (...) {
+            free_boxes();
+            throw;
         }
     }
-    ~channel_line() { orvel_host::free_box(handle_); }
+    ~channel_line() { free_boxes(); }
     channel_line(const channel_line&) = delete;
     channel_line& operator=(const channel_line&) = delete;
 
@@ -123,16 +148,32 @@ public:
     bool fell_silent() const { return note_ons_in_ > 0 && note_ons_out_ == 0; }
 
 private:
+    void free_boxes() {
+        for (orvel_host::t_object* shaper : chain_)
+            orvel_host::free_box(shaper);
+        orvel_host::free_box(handle_);
+    }
+
+    orvel_host::t_object* make_box(const box_text& box, const host_watch& watch) {
+        orvel_host::t_object* made = nullptr;
+        into_box(box, [&] { made = orvel_host::new_box(box.class_name, box.args); });
+        if (!made) {
+            watch.check(box); // the host says why, as a rule
+            throw render_error("box \"" + box.text + "\": cannot make it");
+        }
+        return made;
+    }
+
     void write_sent(std::uint64_t tick, host_watch& watch, std::vector<smf_event>& out) {
         std::optional<int> started;
         bool velocity_sent = false;
         for (const orvel_host::sent_value& v : watch.take_sent()) {
-            if (v.outlet == velocity_port) {
+            if (v.box == velocity_source_.first && v.outlet == velocity_source_.second) {
                 velocity_ = data_byte(v.value, "velocity");
                 velocity_sent = true;
                 continue;
             }
-            if (v.outlet != note_port)
+            if (v.box != handle_ || v.outlet != note_port)
                 continue;
             const int note = data_byte(v.value, "note");
             const bool pitch_change = !velocity_sent;
@@ -175,8 +216,10 @@ private:
     const box_text& box_;
     int channel_;
     orvel_host::t_object* handle_ = nullptr;
-    int velocity_ = 0;          // the last velocity the box sent
-    std::bitset<128> sounding_; // the notes started in the output and not ended yet
+    std::vector<orvel_host::t_object*> chain_;                 // the later boxes, in order
+    std::pair<orvel_host::t_object*, long> velocity_source_{}; // box and outlet of the velocities
+    int velocity_ = 0;                                         // the last velocity the chain sent
+    std::bitset<128> sounding_;                                // the notes started in the output and not ended yet
     std::size_t note_ons_in_ = 0;
     std::size_t note_ons_out_ = 0;
 };
