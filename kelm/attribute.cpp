@@ -19,6 +19,13 @@ void register_attribute(attribute_base& attribute, orvel::t_class* c, orvel::met
     atom order{attribute.order};
     orvel::class_attr_addattr_atoms(c, name, "order", k_sym_long, 0, 1, &order);
 
+    if (const atoms& limits = attribute.range_limits(); limits.size() == 2) {
+        atom low = limits[0];
+        atom high = limits[1];
+        orvel::class_attr_addattr_atoms(c, name, "min", attribute.datatype, 0, 1, &low);
+        orvel::class_attr_addattr_atoms(c, name, "max", attribute.datatype, 0, 1, &high);
+    }
+
     const std::string range = attribute.range_string();
     if (!range.empty() && (attribute.datatype == k_sym_symbol || attribute.datatype == k_sym_long)) {
         const char* enum_style = attribute.datatype == k_sym_symbol ? "enum" : "enumindex";

@@ -3,10 +3,15 @@
 // Attributes: named, typed values of an object that the host reads and writes by name.
 //
 // An object class declares one as a member with a title, a description and, in any order, an
-// optional setter and the display titles of an enumeration. The constructor enters it into
-// its owner's registry and applies the default through `set`, so the setter has run once when
-// construction ends. The attribute keeps its own value, limited to the enumeration, which is
-// what the host reads back.
+// optional setter and either the display titles of an enumeration or the range of a number.
+// The constructor enters it into its owner's registry and applies the default through `set`,
+// so the setter has run once when construction ends. The attribute keeps its own value,
+// limited to the enumeration or the range, which is what the host reads back.
+//
+// Three kinds of value: a 32-bit enumeration (the host's "long", set by number or by title),
+// a 32-bit integer and a double (the host's "long" and "float64", set by number). Numbers out
+// of the limits are brought to the nearer limit, never refused; a float that is not a number,
+// and a symbol that names no title, leave the value as it is.
 //
 // A `threadsafe::no` attribute is applied on the main thread only (unless its object is a
 // video-matrix class). A value set on any other thread waits in the applier's `pending` and
@@ -25,11 +30,14 @@
 #include "kelm/style.h"
 #include "kelm/symbols.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -48,6 +56,15 @@ struct title {
 struct setter {
     kelm::function function;
 };
+
+// The limits of a number attribute, both included: `range{1, 127}`, `range{-1.0, 1.0}`.
+template <class T>
+struct range {
+    T low;
+    T high;
+};
+template <class T>
+range(T, T) -> range<T>;
 
 class attribute_base {
 public:
@@ -70,6 +87,8 @@ public:
     virtual void set(const atoms& args, bool notify, bool override_readonly) = 0;
     virtual operator atoms() const = 0;
     virtual std::string range_string() = 0;
+    // The lowest and the highest value of a number attribute given a range; empty otherwise.
+    virtual const atoms& range_limits() const = 0;
     virtual void create(orvel::t_class* c, orvel::method getter_routine, orvel::method setter_routine, bool glt) = 0;
 
 protected:
@@ -77,8 +96,8 @@ protected:
 };
 
 // What class registration tells the host about one attribute: the attribute itself, then its
-// label, style, category, order, enumeration titles and, for user-interface classes, that it is
-// saved with the patch. An attribute of visibility 2 is left out.
+// label, style, category, order, range ("min" and "max"), enumeration titles and, for user-interface classes, that it
+// is saved with the patch. An attribute of visibility 2 is left out.
 void register_attribute(attribute_base& attribute, orvel::t_class* c, orvel::method getter_routine,
                         orvel::method setter_routine);
 
@@ -136,13 +155,19 @@ std::string range_string_item(const attribute<T, threadsafe::no>& attribute, T v
     return attribute.enum_titles.at(static_cast<std::size_t>(value));
 }
 
-// An enumerated attribute applied on the main thread.
+// An attribute applied on the main thread: an enumeration, an integer or a double.
 template <class T>
 class attribute<T, threadsafe::no> final : public attribute_base {
-    static_assert(std::is_enum_v<T> && sizeof(T) == 4, "attributes of 32-bit enumerations");
+    static constexpr bool is_enumeration = std::is_enum_v<T>;
+    static_assert((is_enumeration || std::is_same_v<T, std::int32_t> || std::is_same_v<T, double>)&&sizeof(T) >= 4,
+                  "attributes of 32-bit enumerations, 32-bit integers or doubles");
+
+    // Integers and enumerations are limited on the full host integer, before they are narrowed.
+    using number = std::conditional_t<std::is_same_v<T, double>, double, orvel::t_atom_long>;
 
 public:
     std::atomic<T> value{};
+    const T default_value;
     atoms range_atoms;
     std::vector<T> enum_values;
     std::vector<std::string> enum_titles;
@@ -151,16 +176,18 @@ public:
     template <class... Options>
     attribute(object_base* owner, const std::string& name, T default_value, const kelm::title& title,
               const kelm::description& description, Options&&... options)
-        : attribute_base{*owner, name} {
+        : attribute_base{*owner, name}, default_value{default_value} {
         owner->attributes[name] = this;
-        datatype = k_sym_long;
+        datatype = std::is_same_v<T, double> ? k_sym_float64 : k_sym_long;
         style = name == "fontname" ? style::font : style::none;
         this->title = symbol{title.text};
         this->description = description.text;
         (handle_argument(std::forward<Options>(options)), ...);
         for (std::size_t i = 0; i < enum_titles.size(); ++i)
             enum_values.push_back(static_cast<T>(i));
-        set(atoms{atom{static_cast<std::underlying_type_t<T>>(default_value)}}, false, false);
+        if (!enum_values.empty())
+            highest = static_cast<number>(enum_values.size() - 1);
+        set(atoms{as_atom(default_value)}, false, false);
     }
 
     attribute& operator=(atoms args) override {
@@ -180,32 +207,69 @@ public:
             applier.defer(args);
     }
 
+    // The value now, on any thread.
+    T get() const noexcept { return value.load(); }
+
+    // Puts the declared default back, as if it were set from outside.
+    void reset() { *this = atoms{as_atom(default_value)}; }
+
     operator atoms() const override {
         if (getter)
             return getter();
-        return atoms{atom{static_cast<std::underlying_type_t<T>>(value.load())}};
+        return atoms{as_atom(value.load())};
     }
 
     std::string range_string() override {
         std::string range;
-        for (const T v : enum_values)
-            range += '"' + range_string_item(*this, v) + "\" ";
+        if constexpr (is_enumeration)
+            for (const T v : enum_values)
+                range += '"' + range_string_item(*this, v) + "\" ";
         return range;
     }
 
+    const atoms& range_limits() const override { return range_atoms; }
+
     void create(orvel::t_class* c, orvel::method getter_routine, orvel::method setter_routine, bool glt) override;
 
-    // Below 0 becomes 0, above the last title's value the last; compared on the full host
-    // integer before narrowing. Without titles there is no upper limit but the 32-bit one.
-    T limited(orvel::t_atom_long v) const noexcept {
-        const orvel::t_atom_long last = enum_values.empty() ? std::numeric_limits<std::int32_t>::max()
-                                                            : static_cast<orvel::t_atom_long>(enum_values.size() - 1);
-        return static_cast<T>(v < 0 ? 0 : v > last ? last : v);
+    // The value an atom asks for, within the limits; none for a float that is not a number.
+    std::optional<T> limited(const orvel::t_atom& a) const noexcept {
+        if constexpr (std::is_same_v<T, double>) {
+            const double v = orvel::atom_getfloat(&a);
+            if (std::isnan(v))
+                return std::nullopt;
+            return std::clamp(v, lowest, highest);
+        } else {
+            return static_cast<T>(std::clamp(orvel::atom_getlong(&a), lowest, highest));
+        }
     }
 
 private:
+    // An enumeration counts from 0; without titles its only upper limit is the 32-bit one.
+    using stored = std::conditional_t<is_enumeration, std::int32_t, T>;
+    number lowest = is_enumeration ? number{0} : static_cast<number>(std::numeric_limits<stored>::lowest());
+    number highest = static_cast<number>(std::numeric_limits<stored>::max());
+
+    static atom as_atom(T v) noexcept {
+        if constexpr (is_enumeration)
+            return atom{static_cast<std::underlying_type_t<T>>(v)};
+        else
+            return atom{v};
+    }
+
     void handle_argument(const kelm::setter& s) { setter = s.function; }
-    void handle_argument(const std::vector<std::string>& titles) { enum_titles = titles; }
+    void handle_argument(const std::vector<std::string>& titles) {
+        static_assert(is_enumeration, "titles name the values of an enumeration");
+        enum_titles = titles;
+    }
+    template <class Limit>
+    void handle_argument(const range<Limit>& limits) {
+        static_assert(!is_enumeration && std::is_convertible_v<Limit, T>, "a range limits a number of its type");
+        lowest = static_cast<number>(static_cast<T>(limits.low));
+        highest = static_cast<number>(static_cast<T>(limits.high));
+        if (!(lowest <= highest))
+            throw std::invalid_argument("attribute " + name.text() + ": its range ends below where it starts");
+        range_atoms = atoms{as_atom(static_cast<T>(limits.low)), as_atom(static_cast<T>(limits.high))};
+    }
 };
 
 template <class T>
@@ -213,21 +277,21 @@ void attribute_threadsafe_helper_do_set(attribute_threadsafe_helper<T, threadsaf
     auto& a = *applier.target;
     if (args.empty())
         return;
+    std::optional<T> wanted;
     if (a.setter) {
         const atoms result = a.setter(args);
         if (!result.empty())
-            a.value = a.limited(orvel::atom_getlong(&result.front()));
+            wanted = a.limited(result.front());
     } else if (args.front().type() == orvel::atomtype_sym) {
-        const symbol wanted{args.front()};
-        for (std::size_t i = 0; i < a.enum_titles.size(); ++i) {
-            if (symbol{a.enum_titles[i]} == wanted) {
-                a.value = static_cast<T>(i);
-                break;
-            }
-        }
+        const symbol title{args.front()};
+        for (std::size_t i = 0; i < a.enum_titles.size() && !wanted; ++i)
+            if (symbol{a.enum_titles[i]} == title)
+                wanted = static_cast<T>(i);
     } else {
-        a.value = a.limited(orvel::atom_getlong(&args.front()));
+        wanted = a.limited(args.front());
     }
+    if (wanted)
+        a.value = *wanted;
 }
 
 template <class T>

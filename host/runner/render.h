@@ -41,9 +41,13 @@ struct box_text {
     std::string text; // as written
     std::string class_name;
     std::vector<orvel_host::t_atom> args;
+    // The boxes after the first of a chain "A | B | C": the first box's velocities pass through
+    // them in order, and what the last sends is the velocity of the first box's notes.
+    std::vector<box_text> later;
 };
 
-// Throws std::invalid_argument when the text does not start with a class name.
+// Throws std::invalid_argument when the text, or a box of its chain, does not start with a
+// class name.
 box_text read_box_text(const std::string& text);
 
 // Why a render could not be done; the text names the file or the box it is about.

@@ -1,4 +1,4 @@
-// The reference page as written: the whole page of zor.solokey against the page the test
+// The reference page as written: the whole pages of zor.solokey and zor.velocurve against the pages the test
 // suite keeps, its well-formedness, the entries of arguments, read-only attributes and
 // messages only the host calls, the class texts a class may leave out, writes that fail, and
 // pages the user made read-only, linked elsewhere or pointed at a device.
@@ -7,6 +7,7 @@
 #include "kelm_objects.h"
 
 #include "solokey.h"
+#include "velocurve.h"
 
 #include "kelm/doc/doc_generate.h"
 #include "kelm/kelm.h"
@@ -83,21 +84,31 @@ protected:
         return read_file(page_file);
     }
 
+    // The page of T is the page kept for it, but for the order of its entries.
+    template <class T>
+    void expect_kept_page(const std::string& class_name) {
+        const std::string page = page_of<T>(class_name);
+        EXPECT_EQ(console, "Updating Reference Page for class " + class_name + "\n");
+
+        const page_parts written = parts_of(page);
+        const page_parts expected = parts_of(read_file(expected_page(class_name + ".orvelref.xml")));
+        ASSERT_FALSE(expected.fixed.empty());
+        EXPECT_EQ(written.fixed, expected.fixed);
+        EXPECT_EQ(written.methods, expected.methods);
+        EXPECT_EQ(written.attributes, expected.attributes);
+        EXPECT_EQ(names_in(scratch), (std::set<std::string>{"page.orvelref.xml"}));
+    }
+
     fs::path page_file;
     std::string console;
 };
 
 TEST_F(DocGenerateTest, SolokeyPageIsTheKeptPageWhateverTheRegistryOrder) {
-    const std::string page = page_of<zor::solokey>("zor.solokey");
-    EXPECT_EQ(console, "Updating Reference Page for class zor.solokey\n");
+    expect_kept_page<zor::solokey>("zor.solokey");
+}
 
-    const page_parts written = parts_of(page);
-    const page_parts expected = parts_of(read_file(expected_page("zor.solokey.orvelref.xml")));
-    ASSERT_FALSE(expected.fixed.empty());
-    EXPECT_EQ(written.fixed, expected.fixed);
-    EXPECT_EQ(written.methods, expected.methods);
-    EXPECT_EQ(written.attributes, expected.attributes);
-    EXPECT_EQ(names_in(scratch), (std::set<std::string>{"page.orvelref.xml"}));
+TEST_F(DocGenerateTest, VelocurvePageIsTheKeptPageWhateverTheRegistryOrder) {
+    expect_kept_page<zor::velocurve>("zor.velocurve");
 }
 
 TEST_F(DocGenerateTest, ThePageIsATextFileWithThePlatformsLineEnds) {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -350,6 +351,39 @@ TEST_F(Render, TheOutputIsWhatTheBoxSent) {
                 EXPECT_EQ(rendered, sent);
             EXPECT_TRUE(is_one_line(rendered));
         }
+}
+
+TEST_F(Render, TheLaterBoxesOfAChainShapeTheVelocities) {
+    SKIP_WITHOUT_MIDICSV();
+    const auto rendered = [&](const std::string& box) {
+        return note_lines(midicsv(write(render(one_channel_file(chord), box))));
+    };
+    // The line of the first box alone, each note-on's velocity as the chain shapes it.
+    const auto shaped = [](std::vector<std::string> lines, const std::map<std::string, std::string>& velocities) {
+        for (std::string& line : lines) {
+            const std::size_t at = line.rfind(", ") + 2;
+            if (const auto found = velocities.find(line.substr(at)); found != velocities.end())
+                line.replace(at, std::string::npos, found->second);
+        }
+        return lines;
+    };
+    const std::vector<std::string> line = rendered("zor.solokey @priority 2");
+    EXPECT_EQ(rendered("zor.solokey @priority 2 | zor.velocurve @curve 0.5"),
+              shaped(line, {{"100", "113"}, {"90", "107"}, {"80", "101"}}));
+    EXPECT_EQ(rendered("zor.solokey @priority 2|zor.velocurve @curve 1|zor.velocurve @mode 1 @fixed 5"),
+              shaped(line, {{"100", "5"}, {"90", "5"}, {"80", "5"}}));
+    EXPECT_EQ(rendered("zor.solokey @priority 2 | zor.velocurve"), line);
+}
+
+TEST_F(Render, ABoxOfAChainThatCannotBeMadeIsAnError) {
+    EXPECT_THROW(orvel_runner::read_box_text("zor.solokey | "), std::invalid_argument);
+    EXPECT_THROW(orvel_runner::read_box_text("zor.solokey | 60"), std::invalid_argument);
+    try {
+        render(one_channel_file(chord), "zor.solokey | zor.nothing");
+        ADD_FAILURE() << "rendered through a box that does not exist";
+    } catch (const orvel_runner::render_error& e) {
+        EXPECT_NE(std::string{e.what()}.find("zor.nothing"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(Render, OtherEventsAndChannelsPassThroughInTheirTracks) {
