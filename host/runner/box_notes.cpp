@@ -50,9 +50,10 @@ std::string box_fault::text() const {
     return std::string("sent ") + name + ' ' + std::to_string(value) + ", which is not between 0 and 127";
 }
 
-channel_box::channel_box(orvel_host::t_object* box, int channel)
-    : box_(box), channel_(channel), note_inlet_(orvel_host::inlet_of(box, note_port)),
-      velocity_inlet_(orvel_host::inlet_of(box, velocity_port)), clear_(qnw::orvel::gensym("clear")) {}
+channel_box::channel_box(orvel_host::t_object* box, int channel, std::optional<velocity_source> velocities)
+    : box_(box), velocities_(velocities.value_or(velocity_source{box, velocity_port})), channel_(channel),
+      note_inlet_(orvel_host::inlet_of(box, note_port)), velocity_inlet_(orvel_host::inlet_of(box, velocity_port)),
+      clear_(qnw::orvel::gensym("clear")) {}
 
 void channel_box::play(int note, int velocity, note_sink& out) {
     if (velocity > 0)
@@ -84,16 +85,14 @@ void channel_box::write(const sent_values& values, note_sink& out) {
     std::optional<int> started;
     bool velocity_sent = false;
     for (const sent_values::value& v : values) {
-        if (v.box != box_)
-            continue;
-        if (v.outlet == velocity_port) {
+        if (v.box == velocities_.box && v.outlet == velocities_.outlet) {
             if (const std::optional<int> velocity = data_byte(v.value, "velocity")) {
                 velocity_ = *velocity;
                 velocity_sent = true;
             }
             continue;
         }
-        if (v.outlet != note_port)
+        if (v.box != box_ || v.outlet != note_port)
             continue;
         const std::optional<int> note = data_byte(v.value, "note");
         if (!note)

@@ -94,11 +94,19 @@ struct box_fault {
     std::string text() const;
 };
 
+// Where the velocities of a box's notes come from: its own velocity outlet, or the outlet of the
+// last box of a chain its velocities pass through.
+struct velocity_source {
+    orvel_host::t_object* box;
+    long outlet;
+};
+
 // A box playing one channel. It does not own the box, which must outlive it.
 class channel_box {
 public:
-    // Throws std::invalid_argument when the box lacks the inlets a note event needs.
-    channel_box(orvel_host::t_object* box, int channel);
+    // Throws std::invalid_argument when the box lacks the inlets a note event needs. Without a
+    // source, the velocities are the box's own.
+    channel_box(orvel_host::t_object* box, int channel, std::optional<velocity_source> velocities = std::nullopt);
 
     // One note event: into the box, and what it sent into `out`. What the plug-in throws passes
     // through.
@@ -125,6 +133,7 @@ private:
     void keep_fault(const box_fault& fault) noexcept;
 
     orvel_host::t_object* box_;
+    velocity_source velocities_;
     int channel_;
     orvel_host::inlet_handle note_inlet_;
     orvel_host::inlet_handle velocity_inlet_;

@@ -103,27 +103,27 @@ private:
     std::uint64_t tick_ = 0;
 };
 
-// One channel's box, owned, and the track its line is drawn into.
+// One channel's boxes, owned, and the track its line is drawn into: the box the notes go
+// through and the later boxes of its chain, which its velocities pass through in order.
 class channel_line {
 public:
-    channel_line(const box_text& box, int channel, const host_watch& watch) : box_(box), channel_(channel) {
-        handle_ = make_box(box, watch);
-        velocity_source_ = {handle_, velocity_port};
+    channel_line(const box_text& box, int channel, const host_watch& watch, std::vector<smf_event>& home)
+        : box_(box), out_(home) {
         try {
+            boxes_.push_back(make_box(box, watch));
+            velocity_source velocities{boxes_.front(), velocity_port};
             for (const box_text& later : box.later) {
-                chain_.push_back(make_box(later, watch));
-                orvel_host::connect(velocity_source_.first, velocity_source_.second, chain_.back(), 0);
-                velocity_source_ = {chain_.back(), 0};
+                boxes_.push_back(make_box(later, watch));
+                orvel_host::connect(velocities.box, velocities.outlet, boxes_.back(), 0);
+                velocities = {boxes_.back(), 0};
             }
+            channel_.emplace(boxes_.front(), channel, velocities);
+        } catch (const std::invalid_argument& e) {
+            free_boxes();
+            throw render_error("box \"" + box.text + "\": " + e.what());
         } catch (...) {
             free_boxes();
             throw;
-        }
-        try {
-            channel_.emplace(handle_, channel);
-        } catch (const std::invalid_argument& e) {
-            orvel_host::free_box(handle_);
-            throw render_error("box \"" + box.text + "\": " + e.what());
         }
     }
     ~channel_line() { free_boxes(); }
@@ -147,15 +147,10 @@ public:
     bool fell_silent() const { return channel_->fell_silent(); }
 
 private:
-    void free_boxes() {
-        for (orvel_host::t_object* shaper : chain_)
-            orvel_host::free_box(shaper);
-        orvel_host::free_box(handle_);
-    }
+    static constexpr long velocity_port = 1;
 
-    orvel_host::t_object* make_box(const box_text& box, const host_watch& watch) {
-        orvel_host::t_object* made = nullptr;
-        into_box(box, [&] { made = orvel_host::new_box(box.class_name, box.args); });
+    static orvel_host::t_object* make_box(const box_text& box, const host_watch& watch) {
+        orvel_host::t_object* made = into_box(box, [&] { return orvel_host::new_box(box.class_name, box.args); });
         if (!made) {
             watch.check(box); // the host says why, as a rule
             throw render_error("box \"" + box.text + "\": cannot make it");
@@ -163,64 +158,21 @@ private:
         return made;
     }
 
-    void write_sent(std::uint64_t tick, host_watch& watch, std::vector<smf_event>& out) {
-        std::optional<int> started;
-        bool velocity_sent = false;
-        for (const orvel_host::sent_value& v : watch.take_sent()) {
-            if (v.box == velocity_source_.first && v.outlet == velocity_source_.second) {
-                velocity_ = data_byte(v.value, "velocity");
-                velocity_sent = true;
-                continue;
-            }
-            if (v.box != handle_ || v.outlet != note_port)
-                continue;
-            const int note = data_byte(v.value, "note");
-            const bool pitch_change = !velocity_sent;
-            velocity_sent = false;
-            if (velocity_ > 0 && !(pitch_change && sounding_[note])) {
-                out.push_back(note_event(tick, 0x90, channel_, note, velocity_));
-                sounding_.set(note);
-                ++note_ons_out_;
-                started = note;
-            } else if (velocity_ == 0 && !pitch_change) {
-                end_note(tick, note, out);
-            }
-            // Else a pitch change to the note that sounds, or with nothing sounding: no change.
-        }
-        if (started)
-            end_notes_but(started, tick, out);
+    void free_boxes() noexcept {
+        for (orvel_host::t_object* made : boxes_)
+            orvel_host::free_box(made);
+        boxes_.clear();
     }
 
-    void end_notes_but(std::optional<int> kept, std::uint64_t tick, std::vector<smf_event>& out) {
-        for (int note = 0; note < 128; ++note)
-            if (note != kept)
-                end_note(tick, note, out);
-    }
-
-    // A note-off only for a note that sounds: every note-off in the file ends a note.
-    void end_note(std::uint64_t tick, int note, std::vector<smf_event>& out) {
-        if (!sounding_[note])
-            return;
-        out.push_back(note_event(tick, 0x80, channel_, note, 0));
-        sounding_.reset(note);
-    }
-
-    int data_byte(orvel_host::t_atom_long value, const char* what) const {
-        if (value < 0 || value > 127)
-            throw render_error("box \"" + box_.text + "\": sent " + what + ' ' + std::to_string(value) +
-                               ", which is not between 0 and 127");
-        return static_cast<int>(value);
+    void check() const {
+        if (const std::optional<box_fault>& fault = channel_->fault())
+            throw render_error("box \"" + box_.text + "\": " + fault->text());
     }
 
     const box_text& box_;
-    int channel_;
-    orvel_host::t_object* handle_ = nullptr;
-    std::vector<orvel_host::t_object*> chain_;                 // the later boxes, in order
-    std::pair<orvel_host::t_object*, long> velocity_source_{}; // box and outlet of the velocities
-    int velocity_ = 0;                                         // the last velocity the chain sent
-    std::bitset<128> sounding_;                                // the notes started in the output and not ended yet
-    std::size_t note_ons_in_ = 0;
-    std::size_t note_ons_out_ = 0;
+    std::vector<orvel_host::t_object*> boxes_; // the chain's boxes, the notes' box first
+    std::optional<channel_box> channel_;
+    track_sink out_;
 };
 
 } // namespace
