@@ -146,11 +146,17 @@ public:
         jack_set_process_callback(client_, &live_client::process, this);
         jack_on_info_shutdown(client_, &live_client::shut_down, this);
     }
-    // A client whose server went away is left to the end of the process: closing it would wait
-    // for an answer that never comes.
+    // A client whose server went away is left to the end of the process, once its shutdown
+    // callback has returned (it still writes to the wake pipe, which goes next): closing it can
+    // wait for ever for the server, and so would the library's thread that it joins.
     ~live_client() {
-        if (gone())
+        if (gone()) {
+            // No cycle may be under way, or begin, once the patch it plays goes.
+            stopped_.store(true);
+            while (in_process_.load() != 0 || !shut_down_done_.load())
+                std::this_thread::yield();
             return;
+        }
         if (active_)
             jack_deactivate(client_);
         jack_client_close(client_);
@@ -200,9 +206,13 @@ private:
 
     static int process(jack_nframes_t frames, void* arg) noexcept {
         auto* self = static_cast<live_client*>(arg);
-        const jack_input in(jack_port_get_buffer(self->in_, frames));
-        jack_output out(jack_port_get_buffer(self->out_, frames));
-        self->patch_.process(in, out);
+        self->in_process_.fetch_add(1);
+        if (!self->stopped_.load()) {
+            const jack_input in(jack_port_get_buffer(self->in_, frames));
+            jack_output out(jack_port_get_buffer(self->out_, frames));
+            self->patch_.process(in, out);
+        }
+        self->in_process_.fetch_sub(1);
         return 0;
     }
 
@@ -212,6 +222,7 @@ private:
         self->reason_ = reason ? reason : "";
         self->gone_.store(true, std::memory_order_release);
         wake(woken_by_shutdown);
+        self->shut_down_done_.store(true, std::memory_order_release);
     }
 
     live_patch& patch_;
@@ -220,6 +231,11 @@ private:
     jack_port_t* out_ = nullptr;
     bool active_ = false;
     std::atomic<bool> gone_{false};
+    std::atomic<bool> shut_down_done_{false}; // the shutdown callback has returned
+    // A client whose server went away is not closed, so the library never joins its process
+    // thread: these tell that no cycle is under way and none will play the patch again.
+    std::atomic<bool> stopped_{false};
+    std::atomic<int> in_process_{0};
     std::string reason_;
 };
 
