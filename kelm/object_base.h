@@ -16,8 +16,8 @@
 #include "kelm/atoms.h"
 #include "kelm/symbol.h"
 
+#include <map>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,8 +42,8 @@ public:
     std::vector<inlet_base*> inlets;
     std::vector<outlet_base*> outlets;
     std::vector<argument_base*> arguments;
-    std::unordered_map<std::string, message_base*> messages;
-    std::unordered_map<std::string, attribute_base*> attributes;
+    std::map<std::string, message_base*> messages;
+    std::map<std::string, attribute_base*> attributes;
     orvel::t_dictionary* state;
     bool owns_state;
     symbol creation_name;
