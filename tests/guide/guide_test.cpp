@@ -74,22 +74,12 @@ TEST(GuideTest, EveryCodeBlockIsQuotedWordForWordFromAFileOfTheTree) {
     }
 }
 
-class GuideObjectsTest : public orvel_host::testing::HostSession {
+class GuideObjectsTest : public orvel_host::testing::RecordingSession {
 protected:
     static void SetUpTestSuite() {
-        HostSession::SetUpTestSuite();
+        RecordingSession::SetUpTestSuite();
         qnw::kelm::testing::registered<guide::plusone>("guide.plusone.cpp", "plusone");
         qnw::kelm::testing::registered<guide::counter>("guide.counter.cpp", "counter");
-    }
-
-    void SetUp() override {
-        HostSession::SetUp();
-        recorder.emplace();
-    }
-
-    void TearDown() override {
-        recorder.reset();
-        HostSession::TearDown();
     }
 
     std::string deliver(orvel_host::t_object* box, const std::string& selector, const std::string& args = "") {
@@ -100,8 +90,6 @@ protected:
             line += (line.empty() ? "" : " ") + std::to_string(value.value);
         return line.empty() ? "-" : line;
     }
-
-    std::optional<orvel_host::outlet_recorder> recorder;
 };
 
 TEST_F(GuideObjectsTest, PlusoneSendsTheNumberPlusOne) {

@@ -36,28 +36,15 @@ inline std::string sent(const std::vector<orvel_host::sent_value>& values, orvel
     return line.empty() ? "-" : line;
 }
 
-class SolokeyTest : public orvel_host::testing::HostSession {
+class SolokeyTest : public orvel_host::testing::RecordingSession {
 protected:
     static void SetUpTestSuite() {
-        HostSession::SetUpTestSuite();
+        RecordingSession::SetUpTestSuite();
         qnw::kelm::testing::registered<solokey>("source/projects/zor.solokey/zor.solokey.cpp", "solokey");
     }
 
-    // reset() forgets outlet observers, so the recorder starts after it.
-    void SetUp() override {
-        HostSession::SetUp();
-        recorder.emplace();
-    }
-
-    void TearDown() override {
-        recorder.reset();
-        HostSession::TearDown();
-    }
-
-    orvel_host::t_object* newBox(const std::string& arguments = "") {
-        orvel_host::t_object* box = orvel_host::new_box("zor.solokey", orvel_host::parse_atoms(arguments));
-        EXPECT_NE(box, nullptr);
-        return box;
+    static orvel_host::t_object* newBox(const std::string& arguments = "") {
+        return newBoxOf("zor.solokey", arguments);
     }
 
     // Delivers one message and answers what the box sent because of it.
@@ -79,8 +66,6 @@ protected:
         EXPECT_EQ(value.size(), 1u);
         return value.empty() ? -1000 : qnw::orvel::atom_getlong(&value.front());
     }
-
-    std::optional<orvel_host::outlet_recorder> recorder;
 };
 
 } // namespace zor::testing

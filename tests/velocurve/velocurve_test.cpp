@@ -21,28 +21,15 @@ namespace {
 
 using orvel_host::testing::console_errors;
 
-class VelocurveTest : public orvel_host::testing::HostSession {
+class VelocurveTest : public orvel_host::testing::RecordingSession {
 protected:
     static void SetUpTestSuite() {
-        HostSession::SetUpTestSuite();
+        RecordingSession::SetUpTestSuite();
         qnw::kelm::testing::registered<velocurve>("source/projects/zor.velocurve/zor.velocurve.cpp", "velocurve");
     }
 
-    // reset() forgets outlet observers, so the recorder starts after it.
-    void SetUp() override {
-        HostSession::SetUp();
-        recorder.emplace();
-    }
-
-    void TearDown() override {
-        recorder.reset();
-        HostSession::TearDown();
-    }
-
-    orvel_host::t_object* newBox(const std::string& arguments = "") {
-        orvel_host::t_object* box = orvel_host::new_box("zor.velocurve", orvel_host::parse_atoms(arguments));
-        EXPECT_NE(box, nullptr);
-        return box;
+    static orvel_host::t_object* newBox(const std::string& arguments = "") {
+        return newBoxOf("zor.velocurve", arguments);
     }
 
     // Delivers one message and answers the values the box sent because of it, joined with " ".
@@ -82,8 +69,6 @@ protected:
         }
         return std::to_string(qnw::orvel::atom_getlong(&a));
     }
-
-    std::optional<orvel_host::outlet_recorder> recorder;
 };
 
 struct shaping_case {
