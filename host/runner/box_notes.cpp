@@ -6,9 +6,6 @@ namespace orvel_runner {
 
 namespace {
 
-constexpr long note_port = 0;     // inlet and outlet
-constexpr long velocity_port = 1; // inlet and outlet
-
 // The values of the delivery under way on this thread, if any.
 thread_local sent_values* collecting = nullptr;
 
@@ -42,6 +39,15 @@ bool collect(const orvel_host::sent_value& v) noexcept {
         return false;
     collecting->add(v);
     return true;
+}
+
+velocity_source connect_chain(orvel_host::t_object* first, const std::vector<orvel_host::t_object*>& later) {
+    velocity_source velocities{first, velocity_port};
+    for (orvel_host::t_object* box : later) {
+        orvel_host::connect(velocities.box, velocities.outlet, box, note_port);
+        velocities = {box, 0};
+    }
+    return velocities;
 }
 
 std::string box_fault::text() const {

@@ -30,10 +30,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvel_runner {
 
 constexpr int midi_channel_count = 16;
+// The ports of a box that plays notes, inlets and outlets alike.
+constexpr long note_port = 0;
+constexpr long velocity_port = 1;
 constexpr std::uint8_t note_off_status = 0x80;
 constexpr std::uint8_t note_on_status = 0x90;
 
@@ -100,6 +104,10 @@ struct velocity_source {
     orvel_host::t_object* box;
     long outlet;
 };
+
+// A chain "A | B | C": A's velocity outlet into B's left inlet, B's outlet into C's, and so on.
+// Answers where the chain's velocities leave: A's own velocity outlet when there is no later box.
+velocity_source connect_chain(orvel_host::t_object* first, const std::vector<orvel_host::t_object*>& later);
 
 // A box playing one channel. It does not own the box, which must outlive it.
 class channel_box {

@@ -109,12 +109,8 @@ const argument arguments[] = {
          line.render.output = file_name(name, value);
      }},
     {kind::option, "--box", "TEXT", render_and_live, occurs::at_most_once,
-     "the box each channel plays through: a class and its arguments (render: or a chain of them joined by |)",
-     [](command_line& line, const std::string& name, const std::string& value) {
-         box_of(line) = read_box_text(value);
-         if (line.form == command_form::live && !box_of(line).later.empty())
-             throw std::invalid_argument(name + " \"" + value + "\" is a chain, which only render plays");
-     },
+     "the box each channel plays through: a class and its arguments, or a chain of them joined by |",
+     [](command_line& line, const std::string&, const std::string& value) { box_of(line) = read_box_text(value); },
      "zor.solokey"},
     {kind::option, "--channel", "N", render_and_live, occurs::repeats,
      "play channel N, 1 to 16, through a box; without it, every channel (render: with notes)",

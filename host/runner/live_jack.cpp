@@ -298,20 +298,36 @@ bool wait_for_clear(const live_patch& patch, const live_client& client) {
     return patch.cleared();
 }
 
-std::array<orvel_host::t_object*, midi_channel_count> make_boxes(const live_options& options, session& s) {
-    std::array<orvel_host::t_object*, midi_channel_count> boxes{};
+// The boxes of the played channels, named ch1 to ch16 for script lines, and the later boxes of
+// a chain chN.2, chN.3 and so on; the session owns them all.
+struct live_boxes {
+    std::array<orvel_host::t_object*, midi_channel_count> played{};
+    std::array<std::optional<velocity_source>, midi_channel_count> velocities{};
+};
+
+live_boxes make_boxes(const live_options& options, session& s) {
+    live_boxes boxes;
     for (int c = 0; c < midi_channel_count; ++c) {
         const bool wanted = options.channels.empty() ||
                             std::find(options.channels.begin(), options.channels.end(), c) != options.channels.end();
         if (!wanted)
             continue;
-        try {
-            boxes[static_cast<std::size_t>(c)] =
-                s.add_box({"ch" + std::to_string(c + 1), options.box.class_name, options.box.args});
-        } catch (const std::exception& e) {
-            throw live_error("box \"" + options.box.text + "\": " + e.what());
-        }
-        s.hold(boxes[static_cast<std::size_t>(c)]);
+        const std::string name = "ch" + std::to_string(c + 1);
+        const auto made = [&](const std::string& box_name, const box_text& box) {
+            try {
+                orvel_host::t_object* handle = s.add_box({box_name, box.class_name, box.args});
+                s.hold(handle);
+                return handle;
+            } catch (const std::exception& e) {
+                throw live_error("box \"" + box.text + "\": " + e.what());
+            }
+        };
+        const auto channel = static_cast<std::size_t>(c);
+        boxes.played[channel] = made(name, options.box);
+        std::vector<orvel_host::t_object*> chain;
+        for (const box_text& later : options.box.later)
+            chain.push_back(made(name + '.' + std::to_string(chain.size() + 2), later));
+        boxes.velocities[channel] = connect_chain(boxes.played[channel], chain);
     }
     return boxes;
 }
@@ -341,7 +357,8 @@ int run_live(const live_options& options, std::ostream& out, std::ostream& diagn
         jack_set_error_function(quiet);
         jack_set_info_function(quiet);
         session s(out);
-        live_patch patch(make_boxes(options, s));
+        const live_boxes boxes = make_boxes(options, s);
+        live_patch patch(boxes.played, boxes.velocities);
         orvel_host::run_main_loop_until_idle();
         // Values sent on the audio thread go to its cycle; those of script lines are printed,
         // and reach the cycle too.

@@ -64,11 +64,12 @@ private:
     std::uint32_t frame_ = 0;
 };
 
-live_patch::live_patch(const std::array<orvel_host::t_object*, midi_channel_count>& boxes)
+live_patch::live_patch(const std::array<orvel_host::t_object*, midi_channel_count>& boxes,
+                       const std::array<std::optional<velocity_source>, midi_channel_count>& velocities)
     : queued_(std::make_unique<value_queue>()) {
     for (std::size_t c = 0; c < midi_channel_count; ++c)
         if (boxes[c])
-            channels_[c] = std::make_unique<channel_box>(boxes[c], static_cast<int>(c));
+            channels_[c] = std::make_unique<channel_box>(boxes[c], static_cast<int>(c), velocities[c]);
 }
 
 live_patch::~live_patch() = default;

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace orvel_runner {
 
@@ -57,9 +58,11 @@ protected:
 
 class live_patch {
 public:
-    // boxes[c]: the box that plays channel c (from 0), or null for a channel that passes through.
-    // Throws std::invalid_argument when a box lacks the inlets a note event needs.
-    explicit live_patch(const std::array<orvel_host::t_object*, midi_channel_count>& boxes);
+    // boxes[c]: the box that plays channel c (from 0), or null for a channel that passes through;
+    // velocities[c], where its notes' velocities come from when they pass through a chain (none:
+    // the box's own). Throws std::invalid_argument when a box lacks the inlets a note event needs.
+    explicit live_patch(const std::array<orvel_host::t_object*, midi_channel_count>& boxes,
+                        const std::array<std::optional<velocity_source>, midi_channel_count>& velocities = {});
     ~live_patch();
     live_patch(const live_patch&) = delete;
     live_patch& operator=(const live_patch&) = delete;

@@ -111,13 +111,10 @@ public:
         : box_(box), out_(home) {
         try {
             boxes_.push_back(make_box(box, watch));
-            velocity_source velocities{boxes_.front(), velocity_port};
-            for (const box_text& later : box.later) {
+            for (const box_text& later : box.later)
                 boxes_.push_back(make_box(later, watch));
-                orvel_host::connect(velocities.box, velocities.outlet, boxes_.back(), 0);
-                velocities = {boxes_.back(), 0};
-            }
-            channel_.emplace(boxes_.front(), channel, velocities);
+            const std::vector<orvel_host::t_object*> chain(boxes_.begin() + 1, boxes_.end());
+            channel_.emplace(boxes_.front(), channel, connect_chain(boxes_.front(), chain));
         } catch (const std::invalid_argument& e) {
             free_boxes();
             throw render_error("box \"" + box.text + "\": " + e.what());
@@ -147,8 +144,6 @@ public:
     bool fell_silent() const { return channel_->fell_silent(); }
 
 private:
-    static constexpr long velocity_port = 1;
-
     static orvel_host::t_object* make_box(const box_text& box, const host_watch& watch) {
         orvel_host::t_object* made = into_box(box, [&] { return orvel_host::new_box(box.class_name, box.args); });
         if (!made) {

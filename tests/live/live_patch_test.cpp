@@ -25,12 +25,18 @@ protected:
     }
     void TearDown() override { orvel_host::reset(); }
 
-    // A patch whose channel 1 plays through a box of that text; the other channels pass through.
+    // A patch whose channel 1 plays through a box of that text, or a chain of them; the other
+    // channels pass through.
     live_patch& patch(const std::string& text = "zor.solokey") {
         const orvel_runner::box_text box = orvel_runner::read_box_text(text);
         std::array<orvel_host::t_object*, orvel_runner::midi_channel_count> boxes{};
+        std::array<std::optional<orvel_runner::velocity_source>, orvel_runner::midi_channel_count> velocities{};
         boxes[0] = orvel_host::new_box(box.class_name, box.args);
-        patch_.emplace(boxes);
+        std::vector<orvel_host::t_object*> chain;
+        for (const orvel_runner::box_text& later : box.later)
+            chain.push_back(orvel_host::new_box(later.class_name, later.args));
+        velocities[0] = orvel_runner::connect_chain(boxes[0], chain);
+        patch_.emplace(boxes, velocities);
         return *patch_;
     }
 
@@ -53,6 +59,13 @@ TEST_F(LivePatch, NoteEventsLeaveAtTheirFrameAndEverythingElsePassesInOrder) {
                                            {30, {0x90, 60, 100}}, {30, {0x80, 64, 0}}};
     EXPECT_EQ(out.events(), expected);
     EXPECT_EQ(p.dropped(), 0u);
+}
+
+TEST_F(LivePatch, AChainsLastBoxGivesTheVelocities) {
+    live_patch& p = patch("zor.solokey | zor.velocurve @mode 1 @fixed 33");
+    cycle_output<16> out;
+    p.process(cycle_input({{3, {0x90, 60, 100}}, {9, {0x80, 60, 0}}}), out);
+    EXPECT_EQ(out.events(), (std::vector<wire_event>{{3, {0x90, 60, 33}}, {9, {0x80, 60, 0}}}));
 }
 
 TEST_F(LivePatch, AFullOutputBufferDropsAndCountsWhatDoesNotFit) {
