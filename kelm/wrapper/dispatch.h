@@ -24,10 +24,16 @@ message_base* find_message(orvel::t_object* self, orvel::t_symbol* name) noexcep
     return record_of<T>(self)->object().find_message(name);
 }
 
+// The interned name of the host message N, one per name a dispatcher of this plug-in uses. It is
+// made when the plug-in file is loaded, as the names of symbols.h are: a block-scope static
+// would be made on the first delivery instead, interning under the host's symbol-table lock on
+// whichever thread delivers first (an audio thread, perhaps), and tested on every delivery.
+template <class N>
+inline const symbol message_name{N::name};
+
 template <class T, class N>
 message_base* find_message(orvel::t_object* self) noexcept {
-    static const symbol name{N::name};
-    return find_message<T>(self, name);
+    return find_message<T>(self, message_name<N>);
 }
 
 // Calls the message found under N's name with the list built right in the call: the message
