@@ -291,8 +291,16 @@ void deliver(inlet_handle to, t_atom_long value) {
     deliver_int(*static_cast<box_data*>(to.box), to.inlet, value);
 }
 
-void deliver(inlet_handle to, t_symbol* selector) {
-    deliver_message(*static_cast<box_data*>(to.box), to.inlet, selector, 0, nullptr);
+void deliver_float(inlet_handle to, double value) {
+    t_atom number{};
+    atom_setfloat(&number, value);
+    deliver(to, known().float_, 1, &number);
+}
+
+void deliver(inlet_handle to, t_symbol* selector, long argc, t_atom* argv) {
+    if (argc < 0 || (argc > 0 && !argv))
+        throw std::invalid_argument("deliver: " + std::to_string(argc) + " atoms" + (argv ? "" : " and no array"));
+    deliver_message(*static_cast<box_data*>(to.box), to.inlet, selector, argc, argv);
 }
 
 void send(t_object* box, long inlet, const std::string& selector, std::vector<t_atom> args, thread from) {

@@ -94,9 +94,16 @@ ORVEL_HOST_API inlet_handle inlet_of(t_object* box, long inlet);
 // An integer into the inlet, as outlet_int delivers it.
 ORVEL_HOST_API void deliver(inlet_handle to, t_atom_long value);
 
-// A message without atoms (clear, say) into the inlet, routed as send() routes it; the selector
-// is interned beforehand (qnw::orvel::gensym), so that nothing is looked up here.
-ORVEL_HOST_API void deliver(inlet_handle to, t_symbol* selector);
+// A float into the inlet, routed as send() routes a "float" message. (Not an overload of the
+// integer form: an int argument would fit both.)
+ORVEL_HOST_API void deliver_float(inlet_handle to, double value);
+
+// A message into the inlet, routed as send() routes it: a selector alone (clear), a list, or a
+// selector with arguments. The selector is interned beforehand (qnw::orvel::gensym) and the
+// atoms are the caller's (argc of them at argv, which the box's method reads while it runs),
+// so that nothing is looked up or allocated here. std::invalid_argument for a negative count,
+// or a count without atoms.
+ORVEL_HOST_API void deliver(inlet_handle to, t_symbol* selector, long argc = 0, t_atom* argv = nullptr);
 
 // ---- What leaves the outlets -------------------------------------------------------------------
 
