@@ -10,6 +10,7 @@
 namespace qnw::kelm {
 namespace {
 
+// Read by constructors only, never on the way of a message (see creation_errors).
 thread_local orvel::t_object* record_under_construction = nullptr;
 
 orvel::t_dictionary* saved_state() noexcept {

@@ -60,6 +60,8 @@ public:
     }
 
 private:
+    // Read by attribute setters only, never on the way of a note message: a loaded plug-in's
+    // thread-local storage is given to a thread on its first use there, which may allocate.
     inline static thread_local creation_errors* current_ = nullptr;
     creation_errors* outer_;
     std::exception_ptr first_;
