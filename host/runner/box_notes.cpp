@@ -9,22 +9,16 @@ namespace {
 // The values of the delivery under way on this thread, if any.
 thread_local sent_values* collecting = nullptr;
 
-// Catches the values sent on this thread while it lives.
-class collecting_into {
-public:
-    explicit collecting_into(sent_values& values) noexcept : outer_(collecting) {
-        values.clear();
-        collecting = &values;
-    }
-    ~collecting_into() { collecting = outer_; }
-    collecting_into(const collecting_into&) = delete;
-    collecting_into& operator=(const collecting_into&) = delete;
-
-private:
-    sent_values* outer_;
-};
-
 } // namespace
+
+collecting_into::collecting_into(sent_values& values) noexcept : outer_(collecting) {
+    values.clear();
+    collecting = &values;
+}
+
+collecting_into::~collecting_into() {
+    collecting = outer_;
+}
 
 void sent_values::add(const orvel_host::sent_value& v) noexcept {
     if (count_ == capacity) {

@@ -73,6 +73,7 @@ public:
         count_ = 0;
         overflowed_ = false;
     }
+    std::size_t size() const noexcept { return count_; }
     const value* begin() const noexcept { return values_.data(); }
     const value* end() const noexcept { return values_.data() + count_; }
     bool overflowed() const noexcept { return overflowed_; }
@@ -83,10 +84,22 @@ private:
     bool overflowed_ = false;
 };
 
-// For the host's outlet observer: hands the value to the routine of this file that is
-// delivering on the calling thread, if one is. Returns whether one took it; a value sent on any
-// other occasion (a script line, say) is the caller's to deal with.
+// For the host's outlet observer: hands the value to the delivery under way on the calling
+// thread that is collecting what boxes send (below), if one is. Returns whether one took it; a
+// value sent on any other occasion (a script line, say) is the caller's to deal with.
 bool collect(const orvel_host::sent_value& v) noexcept;
+
+// While it lives, what boxes send on this thread is collected into `values`, emptied first.
+class collecting_into {
+public:
+    explicit collecting_into(sent_values& values) noexcept;
+    ~collecting_into();
+    collecting_into(const collecting_into&) = delete;
+    collecting_into& operator=(const collecting_into&) = delete;
+
+private:
+    sent_values* outer_;
+};
 
 // What went wrong with what a box sent: "sent note 300, which is not between 0 and 127", or
 // "sent more than 64 values for one event".

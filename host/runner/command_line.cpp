@@ -56,6 +56,18 @@ std::vector<int>& channels_of(command_line& line) {
     return line.form == command_form::live ? line.live.channels : line.render.channels;
 }
 
+pedal_mode& pedal_of(command_line& line) {
+    return line.form == command_form::live ? line.live.pedal : line.render.pedal;
+}
+
+pedal_mode pedal_mode_named(const std::string& name, const std::string& value) {
+    if (value == "sustain")
+        return pedal_mode::sustain;
+    if (value == "pass")
+        return pedal_mode::pass;
+    throw std::invalid_argument(name + " must be sustain or pass, not \"" + value + '"');
+}
+
 std::string port_name(const std::string& name, const std::string& value) {
     if (value.empty())
         throw std::invalid_argument(name + " needs a port name");
@@ -117,6 +129,12 @@ const argument arguments[] = {
      [](command_line& line, const std::string& name, const std::string& value) {
          channels_of(line).push_back(channel_from_zero(name, value));
      }},
+    {kind::option, "--pedal", "sustain|pass", render_and_live, occurs::at_most_once,
+     "sustain: the pedal (controller 64) holds the line and does not pass on; pass: it passes on",
+     [](command_line& line, const std::string& name, const std::string& value) {
+         pedal_of(line) = pedal_mode_named(name, value);
+     },
+     "sustain"},
     {kind::option, "--name", "CLIENT", live_only, occurs::at_most_once, "the JACK client's name",
      [](command_line& line, const std::string& name, const std::string& value) {
          if (value.empty())

@@ -3,10 +3,10 @@
 // The runner's command line, in two forms:
 //
 //   orvel-host [--path DIR]... [--describe CLASS] [SCRIPT | -]
-//   orvel-host render [--path DIR]... IN.mid -o OUT.mid [--box TEXT] [--channel N]... [--svg FILE]
-//                     [--from BAR] [--to BAR]
-//   orvel-host live [--path DIR]... [--box TEXT] [--channel N]... [--name CLIENT] [--in PORT]...
-//                   [--out PORT]...
+//   orvel-host render [--path DIR]... IN.mid -o OUT.mid [--box TEXT] [--channel N]...
+//                     [--pedal sustain|pass] [--svg FILE] [--from BAR] [--to BAR]
+//   orvel-host live [--path DIR]... [--box TEXT] [--channel N]... [--pedal sustain|pass]
+//                   [--name CLIENT] [--in PORT]... [--out PORT]...
 //
 // One table lists every argument once: its name, its value, the forms that take it, whether it
 // must be given or may repeat, its help text and how its value is checked and stored. The

@@ -24,6 +24,7 @@ namespace orvel_runner {
 struct live_options {
     std::string client_name;
     box_text box;
+    pedal_mode pedal = pedal_mode::sustain;
     std::vector<int> channels;             // from 0; empty: all sixteen
     std::vector<std::string> sources;      // ports to connect to the input port
     std::vector<std::string> destinations; // ports to connect the output port to

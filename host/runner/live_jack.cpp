@@ -332,10 +332,45 @@ live_boxes make_boxes(const live_options& options, session& s) {
     return boxes;
 }
 
+// A script line of the note path for a live box, for the audio thread to deliver; nothing for a
+// line the main thread runs (an attribute, say). Throws script_error for one too long to queue.
+std::optional<queued_line> note_path_line(orvel_host::t_object* box, const send_command& c) {
+    if (c.selector != "int" && c.selector != "float" && c.selector != "list" && c.selector != "clear")
+        return std::nullopt;
+    if (c.args.size() > queued_line::max_atoms)
+        throw script_error("a " + c.selector + " of more than " + std::to_string(queued_line::max_atoms) +
+                           " atoms cannot be played live");
+    orvel_host::inlet_handle to{};
+    try {
+        to = orvel_host::inlet_of(box, c.inlet);
+    } catch (const std::invalid_argument&) {
+        return std::nullopt; // the host says what is wrong with it
+    }
+    queued_line line{to, qnw::orvel::gensym(c.selector.c_str()), c.args.size(), {}};
+    std::copy(c.args.begin(), c.args.end(), line.atoms.begin());
+    return line;
+}
+
+// Prints what the cycles handed back: what boxes sent for script lines, and console lines.
+void print_handed_back(live_patch& patch, session& s) {
+    const live_patch::handed_back back = patch.take_handed_back();
+    for (const orvel_host::sent_value& v : back.values)
+        s.print_outlet(v);
+    for (const orvel_host::console_line& line : back.lines)
+        s.print_console(line);
+}
+
 int report(const live_patch& patch, const live_options& options, std::ostream& diagnostics) {
     int status = EXIT_SUCCESS;
-    if (const std::size_t dropped = patch.dropped())
+    if (const std::size_t late = patch.late())
+        diagnostics << "orvel-host: " << late << " MIDI events were late: the output buffer was full" << std::endl;
+    if (const std::size_t dropped = patch.dropped()) {
         diagnostics << "orvel-host: " << dropped << " MIDI events dropped: the output buffer was full" << std::endl;
+        status = EXIT_FAILURE;
+    }
+    if (const std::size_t refused = patch.refused())
+        diagnostics << "orvel-host: " << refused << " script lines or values refused: the queue to the audio thread was full"
+                    << std::endl;
     if (const std::size_t failed = patch.failed_events()) {
         diagnostics << "orvel-host: " << failed << " note events lost: box \"" << options.box.text << "\" threw"
                     << std::endl;
@@ -358,15 +393,32 @@ int run_live(const live_options& options, std::ostream& out, std::ostream& diagn
         jack_set_info_function(quiet);
         session s(out);
         const live_boxes boxes = make_boxes(options, s);
-        live_patch patch(boxes.played, boxes.velocities);
+        live_patch patch(boxes.played, boxes.velocities, options.pedal);
         orvel_host::run_main_loop_until_idle();
-        // Values sent on the audio thread go to its cycle; those of script lines are printed,
-        // and reach the cycle too.
+        // Values sent on the audio thread go to its cycle; those of lines run on the main thread
+        // are printed, and reach the cycle too. Console lines of the audio thread are printed by
+        // the main thread.
         orvel_host::observe_outlets([&](const orvel_host::sent_value& v) {
             if (collect(v))
                 return;
             s.print_outlet(v);
             patch.queue(v);
+        });
+        orvel_host::observe_console([&](const orvel_host::console_line& line) {
+            if (live_patch::in_cycle())
+                patch.hand_over(line);
+            else
+                s.print_console(line);
+        });
+        // The note path of a live box runs on the audio thread alone, so its lock is never
+        // contended: script lines of that path go there too.
+        s.route_held_sends([&](orvel_host::t_object* box, const send_command& c) {
+            const std::optional<queued_line> line = note_path_line(box, c);
+            if (!line)
+                return false;
+            if (!patch.queue(*line))
+                throw script_error("the queue to the audio thread is full: line refused");
+            return true;
         });
         const wake_pipe waker;
         live_client client(options.client_name, patch);
@@ -395,6 +447,7 @@ int run_live(const live_options& options, std::ostream& out, std::ostream& diagn
                 });
             orvel_host::run_main_loop_turn();
             orvel_host::clear_console();
+            print_handed_back(patch, s);
             out.flush();
         }
 
@@ -406,6 +459,7 @@ int run_live(const live_options& options, std::ostream& out, std::ostream& diagn
             diagnostics << std::endl;
             report(patch, options, diagnostics);
             orvel_host::observe_outlets(nullptr);
+            orvel_host::observe_console(nullptr);
             return EXIT_FAILURE;
         }
         patch.request_clear();
@@ -413,7 +467,10 @@ int run_live(const live_options& options, std::ostream& out, std::ostream& diagn
         client.deactivate();
         if (!cleared)
             patch.clear_without_output();
+        print_handed_back(patch, s);
+        out.flush();
         orvel_host::observe_outlets(nullptr);
+        orvel_host::observe_console(nullptr);
         const int status = report(patch, options, diagnostics);
         return all_ran ? status : EXIT_FAILURE;
     } catch (const std::exception& e) {

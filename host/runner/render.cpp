@@ -1,6 +1,6 @@
 #include "render.h"
 
-#include "box_notes.h"
+#include "channel_player.h"
 
 #include "midi/smf_reader.h"
 #include "midi/smf_writer.h"
@@ -107,14 +107,15 @@ private:
 // through and the later boxes of its chain, which its velocities pass through in order.
 class channel_line {
 public:
-    channel_line(const box_text& box, int channel, const host_watch& watch, std::vector<smf_event>& home)
+    channel_line(const box_text& box, int channel, pedal_mode pedal, const host_watch& watch, note_moment& moment,
+                 std::vector<smf_event>& home)
         : box_(box), out_(home) {
         try {
             boxes_.push_back(make_box(box, watch));
             for (const box_text& later : box.later)
                 boxes_.push_back(make_box(later, watch));
             const std::vector<orvel_host::t_object*> chain(boxes_.begin() + 1, boxes_.end());
-            channel_.emplace(boxes_.front(), channel, connect_chain(boxes_.front(), chain));
+            channel_.emplace(boxes_.front(), channel, connect_chain(boxes_.front(), chain), pedal, moment, out_);
         } catch (const std::invalid_argument& e) {
             free_boxes();
             throw render_error("box \"" + box.text + "\": " + e.what());
@@ -127,21 +128,25 @@ public:
     channel_line(const channel_line&) = delete;
     channel_line& operator=(const channel_line&) = delete;
 
-    void play(const midi::key_event& key, std::uint64_t tick) {
-        out_.at(tick);
-        into_box(box_, [&] { channel_->play(key.note, key.velocity, out_); });
+    // Whether the event passes on as well.
+    bool play(const smf_event& e) {
+        out_.at(e.tick);
+        const std::uint8_t bytes[] = {e.status, e.data.size() > 0 ? e.data[0] : std::uint8_t{0},
+                                      e.data.size() > 1 ? e.data[1] : std::uint8_t{0}};
+        const bool passes = into_box(box_, [&] { return channel_->play(bytes, 1 + e.data.size()); });
         check();
+        return passes;
     }
 
     // At the end of the input: clears the box, so that the note it sounds ends at `tick`, and
     // ends there whatever else still sounds.
     void finish(std::uint64_t tick) {
         out_.at(tick);
-        into_box(box_, [&] { channel_->clear(out_); });
+        into_box(box_, [&] { channel_->finish(); });
         check();
     }
 
-    bool fell_silent() const { return channel_->fell_silent(); }
+    bool fell_silent() const { return channel_->box().fell_silent(); }
 
 private:
     static orvel_host::t_object* make_box(const box_text& box, const host_watch& watch) {
@@ -160,19 +165,20 @@ private:
     }
 
     void check() const {
-        if (const std::optional<box_fault>& fault = channel_->fault())
+        if (const std::optional<box_fault>& fault = channel_->box().fault())
             throw render_error("box \"" + box_.text + "\": " + fault->text());
     }
 
     const box_text& box_;
     std::vector<orvel_host::t_object*> boxes_; // the chain's boxes, the notes' box first
-    std::optional<channel_box> channel_;
     track_sink out_;
+    std::optional<channel_player> channel_;
 };
 
 } // namespace
 
-render_result render_channels(const smf_file& input, const box_text& box, const std::vector<int>& channels) {
+render_result render_channels(const smf_file& input, const box_text& box, const std::vector<int>& channels,
+                              pedal_mode pedal) {
     std::array<bool, midi_channel_count> wanted{};
     for (const int channel : channels)
         wanted.at(static_cast<std::size_t>(channel)) = true;
@@ -195,22 +201,28 @@ render_result render_channels(const smf_file& input, const box_text& box, const 
     }
 
     host_watch watch;
+    note_moment moment;
     std::array<std::unique_ptr<channel_line>, midi_channel_count> lines;
     for (std::size_t c = 0; c < midi_channel_count; ++c)
         if (home_track[c])
-            lines[c] =
-                std::make_unique<channel_line>(box, static_cast<int>(c), watch, output.tracks[*home_track[c]].events);
+            lines[c] = std::make_unique<channel_line>(box, static_cast<int>(c), pedal, watch, moment,
+                                                      output.tracks[*home_track[c]].events);
     watch.check(box); // what was wrong with the box's arguments
+    std::uint64_t tick = 0;
     for (const midi::placed_event& placed : midi::time_order(input)) {
         const smf_event& e = *placed.event;
-        const auto key = midi::key_event_of(e);
-        if (key && lines[static_cast<std::size_t>(key->channel)]) {
-            const auto c = static_cast<std::size_t>(key->channel);
-            lines[c]->play(*key, e.tick);
-        } else {
-            output.tracks[placed.track].events.push_back(e);
+        if (e.tick != tick) {
+            moment.flush();
+            tick = e.tick;
         }
+        const bool channel_message = e.status >= 0x80 && e.status < midi::sysex_status;
+        channel_line* line = channel_message ? lines[e.status & 0x0F].get() : nullptr;
+        if (line && !line->play(e))
+            continue;
+        moment.flush();
+        output.tracks[placed.track].events.push_back(e);
     }
+    moment.flush();
 
     // What still sounds ends with the track that holds it.
     render_result result{{}, {}};
@@ -221,6 +233,7 @@ render_result render_channels(const smf_file& input, const box_text& box, const 
         const std::uint64_t end =
             home.events.empty() ? home.end_tick : std::max(home.end_tick, home.events.back().tick);
         lines[c]->finish(end);
+        moment.flush();
         if (lines[c]->fell_silent())
             result.silent_channels.push_back(static_cast<int>(c));
     }
@@ -250,7 +263,7 @@ bool render_file(const render_options& options, std::ostream& diagnostics) {
         // output.
         const render_result rendered = [&] {
             const standard_output_redirect plugins_print{standard_output_redirect::destination::standard_error};
-            return render_channels(input, options.box, options.channels);
+            return render_channels(input, options.box, options.channels, options.pedal);
         }();
         const smf_file& output = rendered.file;
         for (const int channel : rendered.silent_channels)

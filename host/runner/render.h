@@ -21,6 +21,7 @@
 // Where the output goes: in a format 1 file a channel's output stands in the track that held
 // the channel's first note event, even when its notes were spread over several tracks.
 
+#include "channel_player.h"
 #include "midi/smf.h"
 #include "piano_roll.h"
 
@@ -67,7 +68,8 @@ struct render_result {
 // note ends with the track that holds it. The host must be running and able to find the class.
 // Throws render_error when a box cannot be made, a console error shows during the render, or a
 // box sends a value that is no MIDI data byte.
-render_result render_channels(const midi::smf_file& input, const box_text& box, const std::vector<int>& channels);
+render_result render_channels(const midi::smf_file& input, const box_text& box, const std::vector<int>& channels,
+                              pedal_mode pedal = pedal_mode::sustain);
 
 struct render_options {
     std::string input_name;
@@ -75,6 +77,7 @@ struct render_options {
     std::string output;
     box_text box;
     std::vector<int> channels; // from 0
+    pedal_mode pedal = pedal_mode::sustain;
     std::optional<std::string> svg;
     piano_roll_options piano_roll; // the bars the piano roll draws
 };

@@ -102,7 +102,10 @@ t_object* session::add_box(const new_command& c) {
 }
 
 void session::run(const send_command& c) {
-    orvel_host::send(box_named(c.box), c.inlet, c.selector, c.args, sender_);
+    t_object* box = box_named(c.box);
+    if (route_ && held_.count(box) != 0 && route_(box, c))
+        return;
+    orvel_host::send(box, c.inlet, c.selector, c.args, sender_);
 }
 
 void session::run(const connect_command& c) {

@@ -17,6 +17,7 @@
 #include "orvel_host/console.h"
 #include "orvel_host/patch.h"
 
+#include <functional>
 #include <istream>
 #include <map>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace orvel_runner {
 
@@ -49,9 +51,16 @@ public:
     // From now on script lines may neither free the box nor connect it: another thread plays it.
     void hold(const orvel_host::t_object* box) { held_.insert(box); }
 
+    // Sends to a held box are offered to `route` first, which takes the ones it delivers itself
+    // (returns true) and throws script_error for one it refuses; the rest go to the host.
+    using send_route = std::function<bool(orvel_host::t_object* box, const send_command& c)>;
+    void route_held_sends(send_route route) { route_ = std::move(route); }
+
     // Prints "out NAME OUTLET VALUE" for a value that left an outlet: what the session's own
     // outlet observer does, for one that takes its place.
     void print_outlet(const orvel_host::sent_value& v);
+    // Prints a console line as the session's console observer does.
+    void print_console(const orvel_host::console_line& line);
 
 private:
     // Each throws script_error when the patch refuses the command.
@@ -67,7 +76,6 @@ private:
     orvel_host::t_object* box_named(const std::string& name) const;
     orvel_host::t_object* unheld_box_named(const std::string& name, const char* what) const;
     void print(const std::string& line);
-    void print_console(const orvel_host::console_line& line);
     std::string name_of(const orvel_host::t_object* box) const; // with mutex_ held
 
     std::ostream& out_;
@@ -75,6 +83,7 @@ private:
 
     std::map<std::string, orvel_host::t_object*> boxes_; // by script name
     std::set<const orvel_host::t_object*> held_;
+    send_route route_;
 
     // The observers run on any thread; what they print and read is guarded. The names change
     // only on the main thread, and only under the mutex.

@@ -89,7 +89,7 @@ public:
 private:
     static int process(jack_nframes_t frames, void* arg) noexcept;
 
-    static constexpr std::size_t room = 4096;
+    static constexpr std::size_t room = 16384;
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
     role role_;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -127,6 +128,123 @@ TEST_F(LiveJack, NoteEventsComeBackAsRenderGivesThemInTheSameCycle) {
 
     live->write_line("quit");
     EXPECT_EQ(live->wait(10s), 0) << live->standard_error();
+}
+
+// Whether every note-on of the events has had its note-off by the end.
+::testing::AssertionResult every_note_ends(const std::vector<stamped_event>& events) {
+    std::map<std::pair<int, int>, int> sounding; // by channel and note
+    for (const stamped_event& e : events) {
+        const int type = e.bytes[0] & 0xF0;
+        if (type != 0x90 && type != 0x80)
+            continue;
+        sounding[{e.bytes[0] & 0x0F, e.bytes[1]}] += type == 0x90 && e.bytes[2] > 0 ? 1 : -1;
+    }
+    for (const auto& [note, count] : sounding)
+        if (count != 0)
+            return ::testing::AssertionFailure() << "channel " << note.first + 1 << " note " << note.second << ": "
+                                                 << count << " note-ons without a note-off";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(LiveJack, KeysThePedalAndPanicLeaveNoNoteSoundingAsInARender) {
+    struct situation {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<planned> plan;
+        std::vector<std::vector<std::uint8_t>> at_exit; // after the events, as live stops
+    };
+    const std::vector<std::vector<std::uint8_t>> all_notes_off{{0xB0, 123, 0}};
+    const situation situations[] = {
+        {"a sequencer's stop: All Notes Off without note-offs, then a key played and released",
+         {},
+         {{0, 0, {0x90, 60, 100}}, {0, 10, {0x90, 64, 90}}, {1, 0, {0xB0, 123, 0}}, {2, 0, {0x90, 67, 80}},
+          {3, 0, {0x80, 67, 40}}},
+         all_notes_off},
+        {"a key struck twice with one release",
+         {},
+         {{0, 0, {0x90, 62, 100}}, {1, 0, {0x90, 62, 90}}, {2, 0, {0x80, 62, 0}}},
+         all_notes_off},
+        {"the sustain pedal holds the line and does not pass on",
+         {},
+         {{0, 0, {0x90, 60, 100}},
+          {0, 5, {0xB0, 64, 127}},
+          {1, 0, {0x80, 60, 0}},
+          {2, 0, {0x90, 64, 90}},
+          {3, 0, {0x80, 64, 0}},
+          {4, 0, {0xB0, 64, 0}}},
+         all_notes_off},
+        {"with --pedal pass a pedal left down is lifted on the way out",
+         {"--pedal", "pass"},
+         {{0, 0, {0x90, 60, 100}}, {0, 5, {0xB0, 64, 127}}, {1, 0, {0x80, 60, 0}}},
+         {{0xB0, 64, 0}, {0xB0, 123, 0}}},
+        {"a chord struck and released at one frame under low-note priority",
+         {"--box", "zor.solokey @priority 1"},
+         {{0, 7, {0x90, 67, 80}},
+          {0, 7, {0x90, 64, 90}},
+          {0, 7, {0x90, 60, 100}},
+          {2, 9, {0x80, 60, 0}},
+          {2, 9, {0x80, 64, 0}},
+          {2, 9, {0x80, 67, 0}}},
+         all_notes_off},
+    };
+    int run = 0;
+    for (const situation& s : situations) {
+        SCOPED_TRACE(s.what);
+        sender_.emplace("zor-sender", test_client::role::sender);
+        receiver_.emplace("zor-receiver", test_client::role::receiver);
+        std::vector<std::string> args{"--channel", "1"};
+        args.insert(args.end(), s.args.begin(), s.args.end());
+        auto live = start_live("zor-safe-" + std::to_string(run++), args);
+        sender_->send(s.plan);
+        ASSERT_TRUE(eventually([&] { return sender_->sent_all(); }));
+        const std::vector<stamped_event> sent = sender_->events();
+        const std::uint64_t base = sent.front().stamp;
+        const bool pass = std::find(args.begin(), args.end(), "pass") != args.end();
+        const auto box = std::find(args.begin(), args.end(), "--box");
+        const orvel_runner::render_result rendered = orvel_runner::render_channels(
+            as_file(sent, base), orvel_runner::read_box_text(box == args.end() ? "zor.solokey" : *(box + 1)), {0},
+            pass ? orvel_runner::pedal_mode::pass : orvel_runner::pedal_mode::sustain);
+        const std::vector<stamped_event> expected = from_file(rendered.file, base);
+        ASSERT_TRUE(eventually([&] { return receiver_->events().size() >= expected.size(); }))
+            << text_of(receiver_->events());
+        live->write_line("quit");
+        EXPECT_EQ(live->wait(10s), 0) << live->standard_error();
+        std::vector<stamped_event> received = receiver_->events();
+        ASSERT_GE(received.size(), expected.size());
+        std::vector<std::vector<std::uint8_t>> after;
+        for (auto e = received.begin() + static_cast<std::ptrdiff_t>(expected.size()); e != received.end(); ++e)
+            after.push_back(e->bytes);
+        received.resize(expected.size());
+        EXPECT_EQ(text_of(received), text_of(expected));
+        EXPECT_EQ(after, s.at_exit);
+        EXPECT_TRUE(every_note_ends(receiver_->events())) << text_of(receiver_->events());
+    }
+}
+
+TEST_F(LiveJack, AFullOutputBufferMakesEventsLateButLosesNone) {
+    // Eight channels, a key struck on each at every frame of one cycle: twice as many note
+    // events leave as come in (each ends the one before), more than one cycle's buffer holds.
+    auto live = start_live("zor-flood");
+    std::vector<planned> plan;
+    for (std::uint32_t frame = 0; frame < 256; ++frame)
+        for (std::uint8_t channel = 0; channel < 8; ++channel)
+            plan.push_back({0, frame, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(40 + frame % 2), 100}});
+    for (std::uint8_t channel = 0; channel < 8; ++channel)
+        for (std::uint8_t note = 40; note < 42; ++note)
+            plan.push_back({4, channel, {static_cast<std::uint8_t>(0x80 | channel), note, 0}});
+    sender_->send(plan);
+    ASSERT_TRUE(eventually([&] { return sender_->sent_all(); }));
+    ASSERT_EQ(sender_->events().size(), plan.size()) << "the sender's own buffer was too small";
+    live->write_line("quit");
+    EXPECT_EQ(live->wait(10s), 0) << live->standard_error();
+    EXPECT_NE(live->standard_error().find("MIDI events were late"), std::string::npos) << live->standard_error();
+    EXPECT_EQ(live->standard_error().find("dropped"), std::string::npos) << live->standard_error();
+    const std::vector<stamped_event> received = receiver_->events();
+    EXPECT_TRUE(every_note_ends(received));
+    std::size_t note_ons = 0;
+    for (const stamped_event& e : received)
+        note_ons += (e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0 ? 1 : 0;
+    EXPECT_EQ(note_ons, 8u * 256u);
 }
 
 TEST_F(LiveJack, SettingsChangeFromStandardInputAndStoppingEndsTheSoundingNote) {

@@ -56,7 +56,7 @@ TEST_F(LivePatch, NoteEventsLeaveAtTheirFrameAndEverythingElsePassesInOrder) {
     const std::vector<wire_event> expected{{0, {0x90, 60, 100}},  {0, {0xB0, 7, 100}},
                                            {10, {0x90, 64, 90}},  {10, {0x80, 60, 0}},
                                            {12, {0x91, 40, 80}},  {20, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
-                                           {30, {0x90, 60, 100}}, {30, {0x80, 64, 0}}};
+                                           {30, {0x90, 60, 100}}, {30, {0x80, 64, 64}}};
     EXPECT_EQ(out.events(), expected);
     EXPECT_EQ(p.dropped(), 0u);
 }

@@ -149,13 +149,14 @@ TEST_F(Render, EachLegatoModeAndPriorityGivesItsLine) {
         std::vector<key> keys;
         std::vector<std::string> notes;
     };
-    // The same key struck again while held, as two overlapping parts may play it.
+    // The same key struck again while held, as two overlapping parts may play it, and released
+    // twice.
     const std::vector<key> unison{{0, 60, 100}, {10, 60, 80}, {20, 60, 0}, {30, 60, 0}};
     const line cases[] = {
         {"zor.solokey", // last note, no overlap: each new note stops the old one first
          chord,
          {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Note_on_c, 0, 67, 90",
-          "1, 20, Note_off_c, 0, 67, 0", "1, 20, Note_on_c, 0, 64, 80", "1, 40, Note_off_c, 0, 64, 0",
+          "1, 20, Note_off_c, 0, 67, 0", "1, 20, Note_on_c, 0, 64, 80", "1, 40, Note_off_c, 0, 64, 64",
           "1, 40, Note_on_c, 0, 60, 100", "1, 50, Note_off_c, 0, 60, 0"}},
         {"zor.solokey @priority 1", // low note: 60 holds throughout
          chord,
@@ -163,34 +164,37 @@ TEST_F(Render, EachLegatoModeAndPriorityGivesItsLine) {
         {"zor.solokey @priority 2", // high note: 67 until released, then 64, then 60
          chord,
          {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Note_on_c, 0, 67, 90",
-          "1, 30, Note_off_c, 0, 67, 0", "1, 30, Note_on_c, 0, 64, 80", "1, 40, Note_off_c, 0, 64, 0",
+          "1, 30, Note_off_c, 0, 67, 0", "1, 30, Note_on_c, 0, 64, 80", "1, 40, Note_off_c, 0, 64, 64",
           "1, 40, Note_on_c, 0, 60, 100", "1, 50, Note_off_c, 0, 60, 0"}},
         {"zor.solokey @legatomode 1", // overlap: the new note starts before the old one stops
          chord,
          {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_on_c, 0, 67, 90", "1, 10, Note_off_c, 0, 60, 0",
           "1, 20, Note_on_c, 0, 64, 80", "1, 20, Note_off_c, 0, 67, 0", "1, 40, Note_on_c, 0, 60, 100",
-          "1, 40, Note_off_c, 0, 64, 0", "1, 50, Note_off_c, 0, 60, 0"}},
+          "1, 40, Note_off_c, 0, 64, 64", "1, 50, Note_off_c, 0, 60, 0"}},
         {"zor.solokey @legatomode 2", // pitch changes keep the first velocity; each ends the note before
          chord,
          {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_on_c, 0, 67, 100", "1, 10, Note_off_c, 0, 60, 0",
           "1, 20, Note_on_c, 0, 64, 100", "1, 20, Note_off_c, 0, 67, 0", "1, 40, Note_on_c, 0, 60, 100",
-          "1, 40, Note_off_c, 0, 64, 0", "1, 50, Note_off_c, 0, 60, 0"}},
+          "1, 40, Note_off_c, 0, 64, 64", "1, 50, Note_off_c, 0, 60, 0"}},
         {"zor.solokey @legatomode 2 @priority 2",
          chord,
          {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_on_c, 0, 67, 100", "1, 10, Note_off_c, 0, 60, 0",
           "1, 30, Note_on_c, 0, 64, 100", "1, 30, Note_off_c, 0, 67, 0", "1, 40, Note_on_c, 0, 60, 100",
-          "1, 40, Note_off_c, 0, 64, 0", "1, 50, Note_off_c, 0, 60, 0"}},
-        {"zor.solokey", // the second strike ends the note and starts it again
+          "1, 40, Note_off_c, 0, 64, 64", "1, 50, Note_off_c, 0, 60, 0"}},
+        // A key struck again while down sounds again with its new velocity, in every mode, and
+        // its first release ends it: the second release is of a key that is up.
+        {"zor.solokey",
          unison,
          {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Note_on_c, 0, 60, 80",
-          "1, 30, Note_off_c, 0, 60, 0"}},
-        {"zor.solokey @legatomode 1", // a note cannot overlap itself: as without overlap
+          "1, 20, Note_off_c, 0, 60, 0"}},
+        {"zor.solokey @legatomode 1",
          unison,
          {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Note_on_c, 0, 60, 80",
-          "1, 30, Note_off_c, 0, 60, 0"}},
-        {"zor.solokey @legatomode 2", // the second strike changes the pitch to the one sounding
+          "1, 20, Note_off_c, 0, 60, 0"}},
+        {"zor.solokey @legatomode 2",
          unison,
-         {"1, 0, Note_on_c, 0, 60, 100", "1, 30, Note_off_c, 0, 60, 0"}},
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Note_on_c, 0, 60, 80",
+          "1, 20, Note_off_c, 0, 60, 0"}},
     };
     for (const line& c : cases) {
         SCOPED_TRACE(c.box);
@@ -203,10 +207,14 @@ TEST_F(Render, EveryStrikeOfARepeatedNoteSounds) {
     // A bass line at one velocity, each note released before the next: C C C D.
     const std::vector<key> bass{{0, 60, 100},  {10, 60, 0}, {20, 60, 100}, {30, 60, 0},
                                 {40, 60, 100}, {50, 60, 0}, {60, 62, 100}, {70, 62, 0}};
+    // Each note-off carries its key's release velocity: 0, then 64 in the note-off form, in turn.
     std::vector<std::string> notes;
-    for (const key& k : bass)
+    int releases = 0;
+    for (const key& k : bass) {
+        const int velocity = k.velocity > 0 ? k.velocity : releases++ % 2 == 0 ? 0 : 0x40;
         notes.push_back("1, " + std::to_string(k.tick) + (k.velocity > 0 ? ", Note_on_c, 0, " : ", Note_off_c, 0, ") +
-                        std::to_string(k.note) + ", " + std::to_string(k.velocity));
+                        std::to_string(k.note) + ", " + std::to_string(velocity));
+    }
     for (int legato = 0; legato <= 2; ++legato)
         for (int priority = 0; priority <= 2; ++priority) {
             const std::string box =
@@ -214,6 +222,105 @@ TEST_F(Render, EveryStrikeOfARepeatedNoteSounds) {
             SCOPED_TRACE(box);
             EXPECT_EQ(note_lines(midicsv(write(render(one_channel_file(bass), box)))), notes);
         }
+}
+
+// Channel messages of the first channel at their ticks (small gaps: one byte of delta time).
+struct message {
+    std::uint32_t tick;
+    std::uint8_t status, data1, data2;
+};
+
+smf_file channel_file(const std::vector<message>& messages) {
+    bytes events;
+    std::uint32_t tick = 0;
+    for (const message& m : messages) {
+        events.insert(events.end(), {static_cast<std::uint8_t>(m.tick - tick), m.status, m.data1, m.data2});
+        tick = m.tick;
+    }
+    return orvel_runner::midi::read_smf(join({header(0, 1), track(events, 10)}));
+}
+
+TEST_F(Render, KeysThePedalAndPanicLeaveNoNoteSounding) {
+    SKIP_WITHOUT_MIDICSV();
+    constexpr std::uint8_t on = 0x90, off = 0x80, cc = 0xB0;
+    struct play {
+        const char* what;
+        const char* box;
+        std::vector<message> in;
+        std::vector<std::string> out; // the note and controller lines
+    };
+    const play cases[] = {
+        {"a sequencer's stop (All Notes Off) forgets the held keys: 60 never comes back",
+         "zor.solokey",
+         {{0, on, 60, 100}, {10, on, 64, 90}, {20, cc, 123, 0}, {30, on, 67, 80}, {40, off, 67, 0}},
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Note_on_c, 0, 64, 90",
+          "1, 20, Note_off_c, 0, 64, 0", "1, 20, Control_c, 0, 123, 0", "1, 30, Note_on_c, 0, 67, 80",
+          "1, 40, Note_off_c, 0, 67, 0"}},
+        {"All Sound Off does the same",
+         "zor.solokey",
+         {{0, on, 60, 100}, {10, cc, 120, 0}, {20, off, 60, 0}},
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Control_c, 0, 120, 0"}},
+        {"a key struck twice and released once: the release ends it",
+         "zor.solokey",
+         {{0, on, 62, 100}, {10, on, 62, 90}, {20, off, 62, 0}},
+         {"1, 0, Note_on_c, 0, 62, 100", "1, 10, Note_off_c, 0, 62, 0", "1, 10, Note_on_c, 0, 62, 90",
+          "1, 20, Note_off_c, 0, 62, 0"}},
+        {"a held key struck again under another: nothing sounds in between",
+         "zor.solokey",
+         {{0, on, 60, 100}, {10, on, 64, 90}, {20, on, 64, 50}, {30, off, 64, 0}, {40, off, 60, 0}},
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Note_on_c, 0, 64, 90",
+          "1, 20, Note_off_c, 0, 64, 0", "1, 20, Note_on_c, 0, 64, 50", "1, 30, Note_off_c, 0, 64, 0",
+          "1, 30, Note_on_c, 0, 60, 100", "1, 40, Note_off_c, 0, 60, 0"}},
+        {"the pedal keeps the last key's note until the next key, and does not pass on",
+         "zor.solokey",
+         {{0, on, 60, 100}, {5, cc, 64, 127}, {10, off, 60, 0}, {20, on, 64, 90}, {30, off, 64, 0}, {40, cc, 64, 0}},
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 20, Note_off_c, 0, 60, 0", "1, 20, Note_on_c, 0, 64, 90",
+          "1, 40, Note_off_c, 0, 64, 0"}},
+        {"under the pedal the next key glides from the kept one in legato mode 1",
+         "zor.solokey @legatomode 1",
+         {{0, cc, 64, 100}, {0, on, 60, 100}, {10, off, 60, 0}, {20, on, 64, 90}, {30, off, 64, 0}, {40, cc, 64, 0}},
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 20, Note_on_c, 0, 64, 90", "1, 20, Note_off_c, 0, 60, 0",
+          "1, 40, Note_off_c, 0, 64, 0"}},
+        {"a trill under the pedal hands back to the key that is held",
+         "zor.solokey",
+         {{0, cc, 64, 127}, {0, on, 60, 100}, {10, on, 62, 90}, {20, off, 62, 0}, {30, off, 60, 0}, {40, cc, 64, 0}},
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0", "1, 10, Note_on_c, 0, 62, 90",
+          "1, 20, Note_off_c, 0, 62, 0", "1, 20, Note_on_c, 0, 60, 100", "1, 40, Note_off_c, 0, 60, 0"}},
+        {"with --pedal pass the pedal passes and holds nothing here",
+         "pass",
+         {{0, on, 60, 100}, {5, cc, 64, 127}, {10, off, 60, 0}, {20, cc, 64, 0}},
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 5, Control_c, 0, 64, 127", "1, 10, Note_off_c, 0, 60, 0",
+          "1, 20, Control_c, 0, 64, 0"}},
+        {"a chord struck and released at one tick under low-note priority sounds its lowest note alone",
+         "zor.solokey @priority 1",
+         {{0, on, 67, 80}, {0, on, 64, 90}, {0, on, 60, 100}, {10, off, 60, 0}, {10, off, 64, 0}, {10, off, 67, 0}},
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 10, Note_off_c, 0, 60, 0"}},
+        {"and under high-note priority its highest",
+         "zor.solokey @priority 2 @legatomode 1",
+         {{0, on, 60, 100}, {0, on, 64, 90}, {0, on, 67, 80}, {10, off, 67, 0}, {10, off, 64, 0}, {10, off, 60, 0}},
+         {"1, 0, Note_on_c, 0, 67, 80", "1, 10, Note_off_c, 0, 67, 0"}},
+        {"a drum hit of no length still sounds",
+         "zor.solokey",
+         {{0, on, 36, 100}, {0, off, 36, 0}, {10, on, 38, 90}, {10, on, 38, 0}},
+         {"1, 0, Note_on_c, 0, 36, 100", "1, 0, Note_off_c, 0, 36, 0", "1, 10, Note_on_c, 0, 38, 90",
+          "1, 10, Note_off_c, 0, 38, 0"}},
+        {"a key's release velocity ends its note; a release of a key that is up changes nothing",
+         "zor.solokey",
+         {{0, on, 60, 100}, {10, off, 61, 30}, {20, off, 60, 99}},
+         {"1, 0, Note_on_c, 0, 60, 100", "1, 20, Note_off_c, 0, 60, 99"}},
+    };
+    for (const play& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool pass = std::string(c.box) == "pass";
+        const orvel_runner::render_result rendered =
+            orvel_runner::render_channels(channel_file(c.in), orvel_runner::read_box_text(pass ? "zor.solokey" : c.box),
+                                          {}, pass ? orvel_runner::pedal_mode::pass : orvel_runner::pedal_mode::sustain);
+        std::vector<std::string> lines;
+        for (const std::string& line : midicsv(write(rendered.file)))
+            if (line.find("Note_o") != std::string::npos || line.find("Control_c") != std::string::npos)
+                lines.push_back(line);
+        EXPECT_EQ(lines, c.out);
+    }
 }
 
 TEST_F(Render, ANoteNeverReleasedEndsWithItsTrack) {
@@ -330,11 +437,12 @@ std::vector<note_event> note_ons(const std::vector<note_event>& events) {
 
 TEST_F(Render, TheOutputIsWhatTheBoxSent) {
     SKIP_WITHOUT_MIDICSV();
-    // A keyboard take: overlapping notes, a chord struck and released at one tick.
+    // A keyboard take: overlapping notes, a chord rolled and released from the middle. (What
+    // keys moving at one tick make the box start for no time is left out: below.)
     const std::vector<key> take{
         {0, 60, 100},  {5, 64, 90},   {8, 67, 80},   {20, 64, 0},  {22, 72, 110}, {30, 60, 0},
         {31, 67, 0},   {40, 65, 70},  {41, 72, 0},   {50, 62, 60}, {55, 65, 0},   {70, 62, 0},
-        {80, 48, 100}, {80, 52, 101}, {80, 55, 102}, {90, 52, 0},  {90, 48, 0},   {90, 55, 0},
+        {80, 48, 100}, {81, 52, 101}, {82, 55, 102}, {90, 52, 0},  {91, 48, 0},   {92, 55, 0},
     };
     for (int legato = 0; legato <= 2; ++legato)
         for (int priority = 0; priority <= 2; ++priority) {
@@ -419,19 +527,16 @@ TEST_F(Render, OtherEventsAndChannelsPassThroughInTheirTracks) {
         "2, 144, Note_off_c, 0, 64, 0",
         "2, 192, Note_off_c, 1, 40, 64",
         "2, 240, Note_on_c, 0, 67, 80",
-        "2, 288, Note_off_c, 0, 67, 0",
+        "2, 288, Note_off_c, 0, 67, 64",
         "2, 288, End_track",
         "3, 0, Start_track",
         "3, 300, End_track",
         "0, 0, End_of_file",
     };
-    // Rendered too, channel 2 loses its release velocity: the box has none.
-    std::vector<std::string> every_channel_rendered = channel_1_rendered;
-    every_channel_rendered[16] = "2, 192, Note_off_c, 1, 40, 0";
-
+    // Rendered too, channel 2 keeps its release velocity: the release ends the note it sounds.
     const smf_file input = orvel_runner::midi::read_smf(file);
     EXPECT_EQ(midicsv(write(render(input, "zor.solokey", {0}))), channel_1_rendered);
-    EXPECT_EQ(midicsv(write(render(input, "zor.solokey"))), every_channel_rendered);
+    EXPECT_EQ(midicsv(write(render(input, "zor.solokey"))), channel_1_rendered);
 }
 
 // The whole command, with its files.

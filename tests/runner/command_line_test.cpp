@@ -23,7 +23,7 @@ using args = std::vector<std::string>;
 
 const char* const play_usage = "usage: orvel-host [--path DIR]... [--describe CLASS] [SCRIPT | -]";
 const char* const render_usage = "usage: orvel-host render [--path DIR]... IN.mid -o OUT.mid [--box TEXT] "
-                                 "[--channel N]... [--svg FILE] [--from BAR] [--to BAR]";
+                                 "[--channel N]... [--pedal sustain|pass] [--svg FILE] [--from BAR] [--to BAR]";
 
 template <typename T>
 std::string or_none(const std::optional<T>& value) {

@@ -13,8 +13,9 @@
 // entry of a note number is its oldest in both sequences, and a note-off removes the same entry
 // from both.
 //
-// Storage is reserved for two hands' worth of notes up front, so ordinary playing never
-// allocates; beyond that the sequences grow without limit. A failed allocation leaves the store
+// Storage is reserved for every key of a MIDI keyboard up front, so playing that holds each key
+// at most once (as the runner plays a channel) never allocates; beyond that the sequences grow
+// without limit. A failed allocation leaves the store
 // as it was. The store is a plain value with no lock: its owner serialises every change.
 
 #include "MidiNote.h"
@@ -26,8 +27,8 @@ namespace zor {
 
 class MidiNoteStore {
 public:
-    // Ten fingers, with room for notes struck again while still held.
-    static constexpr std::size_t reserved_notes = 32;
+    // The note numbers of MIDI.
+    static constexpr std::size_t reserved_notes = 128;
 
     MidiNoteStore();
 
