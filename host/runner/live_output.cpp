@@ -127,6 +127,8 @@ void live_output::wait(const std::uint8_t* bytes, std::size_t size, const event_
     std::memcpy(&waiting_[waiting_size_], &header, header_size);
     std::memcpy(&waiting_[waiting_size_ + header_size], bytes, size);
     waiting_size_ += cost;
+    if (kind.what == event_kind::type::note_off)
+        ++waiting_note_offs_;
     admitted(kind);
     late_.fetch_add(1, std::memory_order_relaxed);
     idle_.store(false, std::memory_order_release);
@@ -170,9 +172,10 @@ std::size_t live_output::kept_room() const noexcept {
 
 // Two passes over the records, each stopping at the first the buffer refuses: the note-offs of
 // received notes that no note-on of their own note waits before, then the rest in order. What
-// left is marked, and what stays moves to the front.
+// left is marked, and what stays moves to the front. The first pass ends at the last note-off,
+// so a store full of other events costs one pass, not two.
 void live_output::leave_waiting() noexcept {
-    const auto record_size = [this](std::size_t at) {
+    const auto header_at = [this](std::size_t at) {
         std::uint16_t header;
         std::memcpy(&header, &waiting_[at], header_size);
         return header;
@@ -184,6 +187,8 @@ void live_output::leave_waiting() noexcept {
                 return false;
             dropped_.fetch_add(1, std::memory_order_relaxed);
         }
+        if (kind.what == event_kind::type::note_off)
+            --waiting_note_offs_;
         const auto header = static_cast<std::uint16_t>(size | left_flag);
         std::memcpy(&waiting_[at], &header, header_size);
         return true;
@@ -191,20 +196,27 @@ void live_output::leave_waiting() noexcept {
 
     note_set note_on_waits;
     bool full = false;
-    for (std::size_t at = 0; at < waiting_size_ && !full;) {
-        const std::size_t size = record_size(at);
+    std::size_t marked_end = 0; // the end of the last record the first pass marked
+    for (std::size_t at = 0, note_offs = waiting_note_offs_; note_offs != 0 && !full;) {
+        const std::size_t size = header_at(at);
         const event_kind kind = event_kind::of(&waiting_[at + header_size], size);
-        if (kind.what == event_kind::type::note_on)
+        if (kind.what == event_kind::type::note_on) {
             note_on_waits.set(kind.key);
-        else if (kind.what == event_kind::type::note_off && sounding_.test(kind.key) && !note_on_waits.test(kind.key))
-            full = !leave(at, size, kind);
+        } else if (kind.what == event_kind::type::note_off) {
+            --note_offs;
+            if (sounding_.test(kind.key) && !note_on_waits.test(kind.key)) {
+                full = !leave(at, size, kind);
+                if (!full)
+                    marked_end = at + header_size + size;
+            }
+        }
         at += header_size + size;
     }
 
     std::size_t stays = 0; // everything before it has left
     if (!full) {
         while (stays < waiting_size_) {
-            const std::uint16_t header = record_size(stays);
+            const std::uint16_t header = header_at(stays);
             const std::size_t size = header & ~left_flag;
             if (!(header & left_flag) && !leave(stays, size, event_kind::of(&waiting_[stays + header_size], size)))
                 break;
@@ -213,8 +225,9 @@ void live_output::leave_waiting() noexcept {
     }
 
     std::size_t kept = 0;
-    for (std::size_t at = stays; at < waiting_size_;) {
-        const std::uint16_t header = record_size(at);
+    std::size_t at = stays;
+    while (at < marked_end) {
+        const std::uint16_t header = header_at(at);
         const std::size_t cost = header_size + (header & ~left_flag);
         if (!(header & left_flag)) {
             std::memmove(&waiting_[kept], &waiting_[at], cost);
@@ -222,7 +235,8 @@ void live_output::leave_waiting() noexcept {
         }
         at += cost;
     }
-    waiting_size_ = kept;
+    std::memmove(&waiting_[kept], &waiting_[at], waiting_size_ - at);
+    waiting_size_ = kept + waiting_size_ - at;
 }
 
 } // namespace orvel_runner

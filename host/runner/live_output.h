@@ -86,6 +86,7 @@ private:
     std::uint16_t pedal_down_ = 0; // per channel, once everything waiting has left
     bool silence_room_kept_ = true;
     std::size_t waiting_size_ = 0;
+    std::size_t waiting_note_offs_ = 0;
     std::array<std::uint8_t, waiting_capacity> waiting_; // records: 2-byte header, then the bytes
     std::atomic<bool> idle_{true};
     std::atomic<std::size_t> late_{0};

@@ -150,44 +150,58 @@ TEST(LiveOutput, LaterEventsWaitBehindOneThatWaitsAndWhatNeverFitsIsDropped) {
 }
 
 // Far more than the buffer and the waiting storage hold: chords struck, re-struck and released,
-// controllers and the pedal between them, on every channel, into 16 events a cycle. Every note
-// the synthesizer received ends, and the counts add up.
-TEST(LiveOutput, AFloodNeverLosesTheNoteOffOfAReceivedNote) {
-    auto live = std::make_unique<live_output>();
+// controllers and the pedal between them, on every channel, into 16 events a cycle.
+class LiveOutputFlood : public ::testing::Test {
+protected:
+    void flood() {
+        for (int cycle = 0; cycle < 40; ++cycle) {
+            std::vector<wire_event> events;
+            for (std::uint32_t frame = 1; frame <= 500; ++frame)
+                events.push_back(next_event(frame));
+            sent += events.size();
+            hear(play_cycle(*live, out, events));
+        }
+    }
+
+    void hear(const std::vector<wire_event>& events) {
+        synth.hear(events);
+        delivered += events.size();
+        for (const wire_event& e : events)
+            late += e.frame == 0; // the cycles' own events are at frame 1 or later
+    }
+
+    std::unique_ptr<live_output> live = std::make_unique<live_output>();
     cycle_output<16> out;
     synthesizer synth;
-    std::mt19937 random(24);
     std::set<std::pair<int, int>> held;
     std::size_t sent = 0;
     std::size_t delivered = 0;
     std::size_t late = 0;
-    const auto hear = [&](const std::vector<wire_event>& events) {
-        synth.hear(events);
-        delivered += events.size();
-        for (const wire_event& e : events)
-            late += e.frame == 0; // the cycle's own events are at frame 1 or later
-    };
-    for (int cycle = 0; cycle < 40; ++cycle) {
-        std::vector<wire_event> events;
-        for (std::uint32_t frame = 1; frame <= 500; ++frame) {
-            const int channel = static_cast<int>(random() % 16);
-            const int note = static_cast<int>(36 + random() % 48);
-            const unsigned what = random() % 10;
-            if (what < 4) {
-                events.push_back(note_on(frame, channel, note, static_cast<int>(1 + random() % 127)));
-                held.insert({channel, note});
-            } else if (what < 8 && !held.empty()) {
-                auto key = held.begin();
-                std::advance(key, static_cast<long>(random() % held.size()));
-                events.push_back(note_off(frame, key->first, key->second));
-                held.erase(key);
-            } else {
-                events.push_back(controller(frame, channel, what == 8 ? 64 : 1, static_cast<int>(random() % 128)));
-            }
+
+private:
+    wire_event next_event(std::uint32_t frame) {
+        const int channel = static_cast<int>(random() % 16);
+        const int note = static_cast<int>(36 + random() % 48);
+        const unsigned what = random() % 10;
+        if (what < 4) {
+            held.insert({channel, note});
+            return note_on(frame, channel, note, static_cast<int>(1 + random() % 127));
         }
-        sent += events.size();
-        hear(play_cycle(*live, out, events));
+        if (what < 8 && !held.empty()) {
+            auto key = held.begin();
+            std::advance(key, static_cast<long>(random() % held.size()));
+            const wire_event release = note_off(frame, key->first, key->second);
+            held.erase(key);
+            return release;
+        }
+        return controller(frame, channel, what == 8 ? 64 : 1, static_cast<int>(random() % 128));
     }
+
+    std::mt19937 random{24};
+};
+
+TEST_F(LiveOutputFlood, EveryReceivedNoteEndsAndTheCountsAddUp) {
+    flood();
     std::vector<wire_event> releases;
     for (const auto& [channel, note] : held)
         releases.push_back(note_off(1, channel, note));
@@ -200,6 +214,46 @@ TEST(LiveOutput, AFloodNeverLosesTheNoteOffOfAReceivedNote) {
     EXPECT_GT(live->dropped(), 0u) << "the waiting storage never filled";
     EXPECT_EQ(delivered + live->dropped(), sent);
     EXPECT_EQ(live->late(), late);
+}
+
+// Stopping with the waiting storage full: silence() loses nothing of its own.
+TEST_F(LiveOutputFlood, SilenceAtItsPeakEndsEverything) {
+    flood();
+    const std::size_t dropped = live->dropped();
+    live->silence(0xFFFF);
+    EXPECT_EQ(live->dropped(), dropped);
+    hear(drain(*live, out));
+
+    EXPECT_TRUE(synth.sounding.empty()) << synth.sounding.size() << " notes still sound";
+    EXPECT_TRUE(synth.pedal_down.empty());
+    std::array<int, 16> once;
+    once.fill(1);
+    EXPECT_EQ(synth.all_notes_off, once);
+}
+
+// The waiting storage filled to its last byte, with every pedal down, then a cycle's room freed:
+// a note-on admitted there still leaves room for its note-off and for the whole of silence().
+TEST(LiveOutput, SilenceIsWholeAtTheEdgeOfAFullStore) {
+    auto live = std::make_unique<live_output>();
+    cycle_output<1> out;
+    synthesizer synth;
+    std::vector<wire_event> events;
+    for (int channel = 0; channel < 16; ++channel)
+        events.push_back(controller(1, channel, 64, 127));
+    synth.hear(play_cycle(*live, out, events));
+    const wire_event modulation = controller(2, 0, 1, 1);
+    while (live->dropped() == 0 && live->late() < live_output::waiting_capacity)
+        live->write(modulation.frame, modulation.bytes.data(), modulation.bytes.size());
+    ASSERT_EQ(live->dropped(), 1u);
+
+    synth.hear(play_cycle(*live, out, {note_on(1, 0, 60)}));
+    live->silence(0xFFFF);
+    synth.hear(drain(*live, out));
+    EXPECT_TRUE(synth.sounding.empty());
+    EXPECT_TRUE(synth.pedal_down.empty());
+    std::array<int, 16> once;
+    once.fill(1);
+    EXPECT_EQ(synth.all_notes_off, once);
 }
 
 TEST(LiveOutput, SilenceEndsExactlyWhatSoundsLiftsThePedalAndSendsAllNotesOff) {
