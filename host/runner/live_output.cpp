@@ -197,7 +197,7 @@ void live_output::leave_waiting() noexcept {
     note_set note_on_waits;
     bool full = false;
     std::size_t marked_end = 0; // the end of the last record the first pass marked
-    for (std::size_t at = 0, note_offs = waiting_note_offs_; note_offs != 0 && !full;) {
+    for (std::size_t at = 0, note_offs = waiting_note_offs_; note_offs != 0 && at < waiting_size_ && !full;) {
         const std::size_t size = header_at(at);
         const event_kind kind = event_kind::of(&waiting_[at + header_size], size);
         if (kind.what == event_kind::type::note_on) {
