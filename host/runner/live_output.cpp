@@ -14,11 +14,11 @@ constexpr std::uint8_t all_notes_off_controller = 123;
 // A waiting record: its size in two bytes, the top bit set once it has left, then its bytes.
 constexpr std::size_t header_size = 2;
 constexpr std::uint16_t left_flag = 0x8000;
+constexpr std::size_t largest_waiting_event = left_flag - 1;
 constexpr std::size_t note_off_cost = header_size + 3;
 // What silence() adds beyond note-offs: the pedal lifted and All Notes Off on every channel.
 constexpr std::size_t silence_room = midi_channel_count * 2 * (header_size + 3);
 
-static_assert(live_output::largest_waiting_event < left_flag);
 static_assert(midi_channel_count * 128 * note_off_cost + silence_room < live_output::waiting_capacity);
 
 } // namespace
@@ -99,7 +99,7 @@ void live_output::silence(std::uint16_t channels) noexcept {
 
 bool live_output::emit(std::uint32_t frame, const std::uint8_t* bytes, std::size_t size,
                        const event_kind& kind) noexcept {
-    std::uint8_t* room = out_ ? out_->reserve(frame, size) : nullptr;
+    std::uint8_t* room = out_->reserve(frame, size);
     if (!room)
         return false;
     std::memcpy(room, bytes, size);

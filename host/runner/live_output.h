@@ -14,7 +14,7 @@
 // The storage is a byte buffer of fixed size and can fill up. Whatever finds no room is dropped
 // and counted, but a note-off of a note the synthesizer has or will have is never dropped: the
 // admission rule keeps room for the note-off of every note written or admitted and not yet
-// ended (at most 16 channels x 128 notes, a few KiB), and for the controllers silence() sends.
+// ended (at most 16 channels x 128 notes, 10 KiB), and for the controllers silence() sends.
 // A note-on that starts such a note is admitted only with room for its note-off too; when that
 // note-off comes it takes the room kept for it, and always fits. The price is that the room kept
 // is not there for other events under overload, which then drop a little earlier. A note-off of
@@ -41,7 +41,6 @@ class midi_output; // live_patch.h
 class live_output {
 public:
     static constexpr std::size_t waiting_capacity = 64 * 1024; // bytes, headers included
-    static constexpr std::size_t largest_waiting_event = 0x7FFF;
 
     live_output() = default;
     live_output(const live_output&) = delete;
@@ -50,7 +49,7 @@ public:
     // The start of a cycle: what waits leaves into `out`, note-offs of received notes first.
     // `out` is the cycle's buffer until the next begin().
     void begin(midi_output& out) noexcept;
-    // One event of the cycle, frames never decreasing within it. Without a begin() it waits.
+    // One event of the cycle, frames never decreasing within it. Before the first begin() it waits.
     void write(std::uint32_t frame, const std::uint8_t* bytes, std::size_t size) noexcept;
     // The end: for each channel of the mask (bit c, channel c from 0), a note-off for every note
     // that sounds or will once what waits has left, the sustain pedal lifted where it is down,
