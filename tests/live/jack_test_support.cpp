@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -31,7 +32,7 @@ std::string read_file(const std::string& name) {
 } // namespace
 
 child_program::child_program(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& output_base)
+                             const std::string& output_base, const std::vector<std::string>& environment)
     : output_base_(output_base) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
@@ -47,7 +48,19 @@ child_program::child_program(const std::string& program, const std::vector<std::
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const int failed = posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    for (char** entry = environ; *entry; ++entry) {
+        const auto same_name = [&](const std::string& set) {
+            const std::size_t name_end = std::min(set.find('='), set.size()) + 1; // "NAME=": NAMES is another name
+            return std::strncmp(*entry, set.c_str(), name_end) == 0;
+        };
+        if (std::none_of(environment.begin(), environment.end(), same_name))
+            envp.push_back(*entry);
+    }
+    envp.push_back(nullptr);
+    const int failed = posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[0]);
     input_ = pipe_fds[1];

@@ -20,10 +20,12 @@
 
 namespace zor::testing {
 
-// A program run with its standard input a pipe and its output kept in files.
+// A program run with its standard input a pipe and its output kept in files, in this process's
+// environment with the "NAME=VALUE" entries of `environment` set for it alone.
 class child_program {
 public:
-    child_program(const std::string& program, const std::vector<std::string>& args, const std::string& output_base);
+    child_program(const std::string& program, const std::vector<std::string>& args, const std::string& output_base,
+                  const std::vector<std::string>& environment = {});
     ~child_program(); // SIGKILL if it still runs
     child_program(const child_program&) = delete;
     child_program& operator=(const child_program&) = delete;
