@@ -1,6 +1,6 @@
 #include "live_output.h"
 
-#include "live_patch.h"
+#include "box_notes.h"
 
 #include <cstring>
 

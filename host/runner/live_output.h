@@ -36,7 +36,15 @@
 
 namespace orvel_runner {
 
-class midi_output; // live_patch.h
+// The cycle's output buffer: room for an event of `size` bytes at `frame` (never before the
+// frame of the event reserved last), or null when the buffer is full.
+class midi_output {
+public:
+    virtual std::uint8_t* reserve(std::uint32_t frame, std::size_t size) noexcept = 0;
+
+protected:
+    ~midi_output() = default;
+};
 
 class live_output {
 public:

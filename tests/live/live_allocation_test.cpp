@@ -36,7 +36,7 @@ TEST(LiveAllocation, AFullCycleAllocatesNothing) {
                 {frame, {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(root + interval), 0}});
     }
     const cycle_input in(std::move(events));
-    auto out = std::make_unique<cycle_output<1024>>();
+    auto out = std::make_unique<cycle_output<128>>();
     patch.process(in, *out); // the first notes in each box's store
     out->clear();
 
@@ -44,12 +44,16 @@ TEST(LiveAllocation, AFullCycleAllocatesNothing) {
     patch.process(in, *out);
     const std::size_t after_cycle = allocations();
     patch.request_clear();
-    out->clear();
-    patch.process(in, *out);
+    // The last cycle clears; what waits takes a few more.
+    const cycle_input nothing({});
+    for (int cycle = 0; cycle < 100 && !patch.cleared(); ++cycle) {
+        out->clear();
+        patch.process(cycle == 0 ? in : nothing, *out);
+    }
     EXPECT_EQ(after_cycle - before, 0u);
-    EXPECT_EQ(allocations() - after_cycle, 0u) << "the last cycle, which clears";
+    EXPECT_EQ(allocations() - after_cycle, 0u) << "the last cycles, which clear";
     EXPECT_TRUE(patch.cleared());
-    EXPECT_GT(patch.dropped(), 0u);
+    EXPECT_GT(patch.late(), 0u);
     orvel_host::reset();
 }
 

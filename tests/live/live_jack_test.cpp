@@ -157,7 +157,10 @@ TEST_F(LiveJack, KeysThePedalAndPanicLeaveNoNoteSoundingAsInARender) {
     const situation situations[] = {
         {"a sequencer's stop: All Notes Off without note-offs, then a key played and released",
          {},
-         {{0, 0, {0x90, 60, 100}}, {0, 10, {0x90, 64, 90}}, {1, 0, {0xB0, 123, 0}}, {2, 0, {0x90, 67, 80}},
+         {{0, 0, {0x90, 60, 100}},
+          {0, 10, {0x90, 64, 90}},
+          {1, 0, {0xB0, 123, 0}},
+          {2, 0, {0x90, 67, 80}},
           {3, 0, {0x80, 67, 40}}},
          all_notes_off},
         {"a key struck twice with one release",
@@ -228,7 +231,10 @@ TEST_F(LiveJack, AFullOutputBufferMakesEventsLateButLosesNone) {
     std::vector<planned> plan;
     for (std::uint32_t frame = 0; frame < 256; ++frame)
         for (std::uint8_t channel = 0; channel < 8; ++channel)
-            plan.push_back({0, frame, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(40 + frame % 2), 100}});
+            plan.push_back(
+                {0,
+                 frame,
+                 {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(40 + frame % 2), 100}});
     for (std::uint8_t channel = 0; channel < 8; ++channel)
         for (std::uint8_t note = 40; note < 42; ++note)
             plan.push_back({4, channel, {static_cast<std::uint8_t>(0x80 | channel), note, 0}});
@@ -262,7 +268,7 @@ TEST_F(LiveJack, SettingsChangeFromStandardInputAndStoppingEndsTheSoundingNote) 
     std::vector<std::vector<std::uint8_t>> received;
     for (const stamped_event& e : receiver_->events())
         received.push_back(e.bytes);
-    EXPECT_EQ(received, (std::vector<std::vector<std::uint8_t>>{{0x90, 60, 100}, {0x80, 60, 0}}));
+    EXPECT_EQ(received, (std::vector<std::vector<std::uint8_t>>{{0x90, 60, 100}, {0x80, 60, 0}, {0xB0, 123, 0}}));
 }
 
 TEST_F(LiveJack, APortThatIsNotThereIsNamed) {
@@ -319,7 +325,7 @@ TEST_F(LiveJack, JackMidiseqPlaysThroughItIntoJackMidiDumpMonoAndWhole) {
     child_program live(ORVEL_HOST_PROGRAM,
                        {"live", "--name", "zor-mid", "--in", "zor-seq:out", "--out", "zor-dump:input"},
                        output_base("zor-mid"));
-    std::this_thread::sleep_for(1500ms); // three loops
+    std::this_thread::sleep_for(3s); // six loops: enough for three even on a loaded machine
     live.signal(SIGINT);
     EXPECT_EQ(live.wait(10s), 0) << live.standard_error();
     std::this_thread::sleep_for(100ms);

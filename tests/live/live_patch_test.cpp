@@ -68,15 +68,19 @@ TEST_F(LivePatch, AChainsLastBoxGivesTheVelocities) {
     EXPECT_EQ(out.events(), (std::vector<wire_event>{{3, {0x90, 60, 33}}, {9, {0x80, 60, 0}}}));
 }
 
-TEST_F(LivePatch, AFullOutputBufferDropsAndCountsWhatDoesNotFit) {
+TEST_F(LivePatch, WhatAFullOutputBufferCannotHoldLeavesFirstInTheNextCycle) {
     live_patch& p = patch();
     std::vector<wire_event> events;
-    for (std::uint32_t i = 0; i < 10; ++i)
+    for (std::uint32_t i = 0; i < 6; ++i)
         events.push_back({i, {0xB0, 1, static_cast<std::uint8_t>(i)}});
     cycle_output<4> out;
     p.process(cycle_input(events), out);
     EXPECT_EQ(out.count(), 4u);
-    EXPECT_EQ(p.dropped(), 6u);
+    out.clear();
+    p.process(cycle_input({{3, {0xB0, 1, 6}}}), out);
+    EXPECT_EQ(out.events(), (std::vector<wire_event>{{0, {0xB0, 1, 4}}, {0, {0xB0, 1, 5}}, {3, {0xB0, 1, 6}}}));
+    EXPECT_EQ(p.late(), 2u);
+    EXPECT_EQ(p.dropped(), 0u);
 }
 
 TEST_F(LivePatch, TheLastCycleClearsEveryBoxAndLaterNotesOfItsChannelsStop) {
@@ -89,7 +93,9 @@ TEST_F(LivePatch, TheLastCycleClearsEveryBoxAndLaterNotesOfItsChannelsStop) {
     p.process(cycle_input({{7, {0x90, 62, 100}}}), out);
     ASSERT_TRUE(p.cleared());
     // The note struck in the clearing cycle still plays (without overlap), then everything ends.
-    EXPECT_EQ(out.events(), (std::vector<wire_event>{{7, {0x80, 60, 0}}, {7, {0x90, 62, 100}}, {7, {0x80, 62, 0}}}));
+    // All Notes Off follows on the rendered channel.
+    EXPECT_EQ(out.events(), (std::vector<wire_event>{
+                                {7, {0x80, 60, 0}}, {7, {0x90, 62, 100}}, {7, {0x80, 62, 0}}, {7, {0xB0, 123, 0}}}));
     out.clear();
     p.process(cycle_input({{1, {0x90, 64, 100}}, {2, {0x91, 64, 100}}}), out);
     EXPECT_EQ(out.events(), (std::vector<wire_event>{{2, {0x91, 64, 100}}}));
