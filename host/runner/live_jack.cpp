@@ -369,8 +369,8 @@ int report(const live_patch& patch, const live_options& options, std::ostream& d
         status = EXIT_FAILURE;
     }
     if (const std::size_t refused = patch.refused())
-        diagnostics << "orvel-host: " << refused << " script lines or values refused: the queue to the audio thread was full"
-                    << std::endl;
+        diagnostics << "orvel-host: " << refused
+                    << " script lines or values refused: the queue to the audio thread was full" << std::endl;
     if (const std::size_t failed = patch.failed_events()) {
         diagnostics << "orvel-host: " << failed << " note events lost: box \"" << options.box.text << "\" threw"
                     << std::endl;

@@ -83,9 +83,9 @@ live_patch::live_patch(const std::array<orvel_host::t_object*, midi_channel_coun
     for (std::size_t c = 0; c < midi_channel_count; ++c) {
         if (!boxes[c])
             continue;
-        players_[c] = std::make_unique<channel_player>(
-            boxes[c], static_cast<int>(c), velocities[c].value_or(velocity_source{boxes[c], velocity_port}), pedal,
-            moment_, *sink_);
+        players_[c] = std::make_unique<channel_player>(boxes[c], static_cast<int>(c),
+                                                       velocities[c].value_or(velocity_source{boxes[c], velocity_port}),
+                                                       pedal, moment_, *sink_);
         rendered_ = static_cast<std::uint16_t>(rendered_ | (1U << c));
     }
 }
@@ -180,8 +180,8 @@ void live_patch::take_queued() noexcept {
         deliver(*line);
     while (values_->front()) {
         sent_values values;
-        for (const orvel_host::sent_value* v; values.size() < sent_values::capacity && (v = values_->front()) != nullptr;
-             values_->pop())
+        for (const orvel_host::sent_value* v;
+             values.size() < sent_values::capacity && (v = values_->front()) != nullptr; values_->pop())
             values.add(*v);
         take(values);
     }

@@ -312,9 +312,9 @@ TEST_F(Render, KeysThePedalAndPanicLeaveNoNoteSounding) {
     for (const play& c : cases) {
         SCOPED_TRACE(c.what);
         const bool pass = std::string(c.box) == "pass";
-        const orvel_runner::render_result rendered =
-            orvel_runner::render_channels(channel_file(c.in), orvel_runner::read_box_text(pass ? "zor.solokey" : c.box),
-                                          {}, pass ? orvel_runner::pedal_mode::pass : orvel_runner::pedal_mode::sustain);
+        const orvel_runner::render_result rendered = orvel_runner::render_channels(
+            channel_file(c.in), orvel_runner::read_box_text(pass ? "zor.solokey" : c.box), {},
+            pass ? orvel_runner::pedal_mode::pass : orvel_runner::pedal_mode::sustain);
         std::vector<std::string> lines;
         for (const std::string& line : midicsv(write(rendered.file)))
             if (line.find("Note_o") != std::string::npos || line.find("Control_c") != std::string::npos)
