@@ -17,9 +17,9 @@ constexpr std::uint16_t left_flag = 0x8000;
 constexpr std::size_t largest_waiting_event = left_flag - 1;
 constexpr std::size_t note_off_cost = header_size + 3;
 // What silence() adds beyond note-offs: the pedal lifted and All Notes Off on every channel.
-constexpr std::size_t silence_room = midi_channel_count * 2 * (header_size + 3);
+constexpr std::size_t silence_room = std::size_t{midi_channel_count} * 2 * (header_size + 3);
 
-static_assert(midi_channel_count * 128 * note_off_cost + silence_room < live_output::waiting_capacity);
+static_assert(std::size_t{midi_channel_count} * 128 * note_off_cost + silence_room < live_output::waiting_capacity);
 
 } // namespace
 

@@ -48,7 +48,7 @@ protected:
 
 class live_output {
 public:
-    static constexpr std::size_t waiting_capacity = 64 * 1024; // bytes, headers included
+    static constexpr std::size_t waiting_capacity = std::size_t{64} * 1024; // bytes, headers included
 
     live_output() = default;
     live_output(const live_output&) = delete;
@@ -73,7 +73,7 @@ public:
 
 private:
     // One bit per note of every channel: channel * 128 + note.
-    using note_set = std::bitset<16 * 128>;
+    using note_set = std::bitset<std::size_t{16} * 128>;
     struct event_kind;
 
     bool emit(std::uint32_t frame, const std::uint8_t* bytes, std::size_t size, const event_kind& kind) noexcept;

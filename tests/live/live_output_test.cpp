@@ -190,7 +190,7 @@ private:
         if (what < 8 && !held.empty()) {
             auto key = held.begin();
             std::advance(key, static_cast<long>(random() % held.size()));
-            const wire_event release = note_off(frame, key->first, key->second);
+            wire_event release = note_off(frame, key->first, key->second);
             held.erase(key);
             return release;
         }
