@@ -40,6 +40,10 @@ constexpr long note_port = 0;
 constexpr long velocity_port = 1;
 constexpr std::uint8_t note_off_status = 0x80;
 constexpr std::uint8_t note_on_status = 0x90;
+constexpr std::uint8_t control_change_status = 0xB0;
+constexpr std::uint8_t sustain_controller = 64;
+constexpr std::uint8_t all_sound_off_controller = 120;
+constexpr std::uint8_t all_notes_off_controller = 123;
 
 // A note-on or note-off, its channel in the status byte.
 struct note_message {

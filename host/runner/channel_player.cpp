@@ -4,10 +4,6 @@ namespace orvel_runner {
 
 namespace {
 
-constexpr std::uint8_t control_change_status = 0xB0;
-constexpr std::uint8_t sustain_controller = 64;
-constexpr std::uint8_t all_sound_off_controller = 120;
-constexpr std::uint8_t all_notes_off_controller = 123;
 constexpr std::uint8_t pedal_down_from = 64;
 
 } // namespace

@@ -7,10 +7,6 @@
 namespace orvel_runner {
 namespace {
 
-constexpr std::uint8_t controller_status = 0xB0;
-constexpr std::uint8_t sustain_controller = 64;
-constexpr std::uint8_t all_notes_off_controller = 123;
-
 // A waiting record: its size in two bytes, the top bit set once it has left, then its bytes.
 constexpr std::size_t header_size = 2;
 constexpr std::uint16_t left_flag = 0x8000;
@@ -40,7 +36,7 @@ struct live_output::event_kind {
             kind.what = type::note_on;
         else if (status == note_on_status || status == note_off_status)
             kind.what = type::note_off;
-        else if (status == controller_status && bytes[1] == sustain_controller) {
+        else if (status == control_change_status && bytes[1] == sustain_controller) {
             kind.what = type::sustain;
             kind.pedal_down = bytes[2] >= 64;
         }
@@ -88,10 +84,11 @@ void live_output::silence(std::uint16_t channels) noexcept {
                 write(frame_, note_off, sizeof note_off);
             }
         if (pedal_down_ & (1u << c)) {
-            const std::uint8_t lift[] = {static_cast<std::uint8_t>(controller_status | channel), sustain_controller, 0};
+            const std::uint8_t lift[] = {static_cast<std::uint8_t>(control_change_status | channel), sustain_controller,
+                                         0};
             write(frame_, lift, sizeof lift);
         }
-        const std::uint8_t all_off[] = {static_cast<std::uint8_t>(controller_status | channel),
+        const std::uint8_t all_off[] = {static_cast<std::uint8_t>(control_change_status | channel),
                                         all_notes_off_controller, 0};
         write(frame_, all_off, sizeof all_off);
     }

@@ -20,6 +20,12 @@
 
 namespace zor::testing {
 
+// Where a child's output files go: the tests' work folder (LIVE_TEST_WORK_DIR, as each test
+// program is told) and the name they start with.
+inline std::string output_base(const std::string& what) {
+    return std::string(LIVE_TEST_WORK_DIR) + "/" + what;
+}
+
 // A program run with its standard input a pipe and its output kept in files, in this process's
 // environment with the "NAME=VALUE" entries of `environment` set for it alone.
 class child_program {

@@ -25,10 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using planned = test_client::planned;
 
-std::string output_base(const std::string& what) {
-    return std::string(LIVE_TEST_WORK_DIR) + "/" + what;
-}
-
 class LiveJack : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

@@ -25,10 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using planned = test_client::planned;
 
-std::string output_base(const std::string& what) {
-    return std::string(LIVE_TEST_WORK_DIR) + "/" + what;
-}
-
 // The probe's report: "NAME COUNT" lines, then (with ZOR_PROBE_WHERE) where the calls came from.
 class probe_report {
 public:
