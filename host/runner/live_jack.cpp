@@ -151,9 +151,8 @@ public:
     // wait for ever for the server, and so would the library's thread that it joins.
     ~live_client() {
         if (gone()) {
-            // No cycle may be under way, or begin, once the patch it plays goes.
-            stopped_.store(true);
-            while (in_process_.load() != 0 || !shut_down_done_.load())
+            fence();
+            while (!shut_down_done_.load())
                 std::this_thread::yield();
             return;
         }
@@ -185,9 +184,12 @@ public:
     void connect_from(const std::string& source) { connect(source, jack_port_name(in_)); }
     void connect_to(const std::string& destination) { connect(jack_port_name(out_), destination); }
 
-    // Stops the process callback; what it was doing is done.
+    // Stops the process callback, also of a client whose server went away; what it was doing is
+    // done.
     void deactivate() {
-        if (active_ && !gone())
+        if (gone())
+            fence();
+        else if (active_)
             jack_deactivate(client_);
         active_ = false;
     }
@@ -198,6 +200,14 @@ public:
     std::string reason() const { return reason_; }
 
 private:
+    // For a client whose server went away, whose library thread may still be in a cycle: returns
+    // once no cycle is under way, and none will play the patch again.
+    void fence() {
+        stopped_.store(true);
+        while (in_process_.load() != 0)
+            std::this_thread::yield();
+    }
+
     void connect(const std::string& from, const std::string& to) {
         const int result = jack_connect(client_, from.c_str(), to.c_str());
         if (result != 0 && result != EEXIST)
@@ -452,6 +462,7 @@ int run_live(const live_options& options, std::ostream& out, std::ostream& diagn
         }
 
         if (client.gone()) {
+            client.deactivate();
             patch.clear_without_output();
             diagnostics << "orvel-host: the JACK server went away";
             if (!client.reason().empty())

@@ -221,19 +221,18 @@ TEST_F(LiveJack, KeysThePedalAndPanicLeaveNoNoteSoundingAsInARender) {
 }
 
 TEST_F(LiveJack, AFullOutputBufferMakesEventsLateButLosesNone) {
-    // Eight channels, a key struck on each at every frame of one cycle: twice as many note
-    // events leave as come in (each ends the one before), more than one cycle's buffer holds.
+    // One cycle nearly as full as a buffer holds: controllers passing through, and a key struck
+    // at every other frame, each ending the note before it, so that more leaves than came in.
     auto live = start_live("zor-flood");
     std::vector<planned> plan;
-    for (std::uint32_t frame = 0; frame < 256; ++frame)
-        for (std::uint8_t channel = 0; channel < 8; ++channel)
-            plan.push_back(
-                {0,
-                 frame,
-                 {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(40 + frame % 2), 100}});
-    for (std::uint8_t channel = 0; channel < 8; ++channel)
-        for (std::uint8_t note = 40; note < 42; ++note)
-            plan.push_back({4, channel, {static_cast<std::uint8_t>(0x80 | channel), note, 0}});
+    for (std::uint32_t frame = 0; frame < 256; ++frame) {
+        for (int i = 0; i < 10; ++i)
+            plan.push_back({0, frame, {0xBF, 1, static_cast<std::uint8_t>(frame % 128)}});
+        if (frame % 2 == 0)
+            plan.push_back({0, frame, {0x90, static_cast<std::uint8_t>(40 + frame / 2 % 2), 100}});
+    }
+    plan.push_back({4, 0, {0x80, 40, 0}});
+    plan.push_back({4, 0, {0x80, 41, 0}});
     sender_->send(plan);
     ASSERT_TRUE(eventually([&] { return sender_->sent_all(); }));
     ASSERT_EQ(sender_->events().size(), plan.size()) << "the sender's own buffer was too small";
@@ -246,7 +245,7 @@ TEST_F(LiveJack, AFullOutputBufferMakesEventsLateButLosesNone) {
     std::size_t note_ons = 0;
     for (const stamped_event& e : received)
         note_ons += (e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0 ? 1 : 0;
-    EXPECT_EQ(note_ons, 8u * 256u);
+    EXPECT_EQ(note_ons, 128u);
 }
 
 TEST_F(LiveJack, SettingsChangeFromStandardInputAndStoppingEndsTheSoundingNote) {
