@@ -221,6 +221,10 @@ TEST_F(LiveJack, KeysThePedalAndPanicLeaveNoNoteSoundingAsInARender) {
 }
 
 TEST_F(LiveJack, AFullOutputBufferMakesEventsLateButLosesNone) {
+#if defined(ZOR_SANITIZED_BUILD)
+    GTEST_SKIP() << "a sanitizer build plays a full buffer too slowly for one cycle; the live output's own "
+                    "tests cover the overflow there";
+#endif
     // One cycle nearly as full as a buffer holds: controllers passing through, and a key struck
     // at every other frame, each ending the note before it, so that more leaves than came in.
     auto live = start_live("zor-flood");
