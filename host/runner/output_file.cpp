@@ -16,6 +16,9 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <csignal>
+#include <mutex>
+
 #include <unistd.h>
 #endif
 
@@ -66,29 +69,51 @@ fs::path follow_links(const std::string& name, std::error_code& ec) {
     }
 }
 
-void write_all(int fd, const std::string& contents, const std::string& name) {
-    const char* data = contents.data();
-    std::size_t left = contents.size();
-    while (left > 0) {
-        const auto written = ::write(fd, data, static_cast<write_size>(std::min(left, most_per_write)));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            const int reason = errno;
-            ::close(fd);
-            fail(name, {reason, std::generic_category()});
+void write_all(int fd, const std::vector<std::string_view>& contents, const std::string& name) {
+    for (const std::string_view piece : contents) {
+        const char* data = piece.data();
+        std::size_t left = piece.size();
+        while (left > 0) {
+            const auto written = ::write(fd, data, static_cast<write_size>(std::min(left, most_per_write)));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                const int reason = errno;
+                ::close(fd);
+                fail(name, {reason, std::generic_category()});
+            }
+            data += written;
+            left -= static_cast<std::size_t>(written);
         }
-        data += written;
-        left -= static_cast<std::size_t>(written);
     }
     if (::close(fd) != 0)
         fail_with_errno(name);
 }
 
+#ifndef _WIN32
+// A write past the file-size limit then fails with EFBIG instead of ending the process.
+void ignore_file_size_signal() {
+    static std::once_flag ignored;
+    std::call_once(ignored, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+            current.sa_handler != SIG_DFL)
+            return;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+    });
+}
+#endif
+
 // One file of write_whole: made complete by the constructor, put in place by take_place().
 class pending_file {
 public:
     explicit pending_file(const output_file& file) : file_(file) {
+#ifndef _WIN32
+        ignore_file_size_signal();
+#endif
         if (file.name.empty())
             fail(file.name, std::make_error_code(std::errc::no_such_file_or_directory));
         std::error_code ec;
@@ -105,7 +130,9 @@ public:
         }
         // Else a device, a FIFO, ...: written straight into at its turn.
     }
-    ~pending_file() { remove_temporary(); }
+    ~pending_file() {
+        remove_temporary();
+    }
     pending_file(const pending_file&) = delete;
     pending_file& operator=(const pending_file&) = delete;
 

@@ -127,7 +127,7 @@ TEST_F(OutputFile, EachKindOfNameIsWrittenItsWay) {
         }
 #endif
 
-        orvel_runner::write_whole({{at("out.mid"), "the new contents"}});
+        orvel_runner::write_whole({{at("out.mid"), {"the new ", "", "contents"}}});
 
         EXPECT_EQ(fs::symlink_status(folder / "out.mid").type(), c.type_after);
         EXPECT_EQ(entries(), c.entries_after);
@@ -173,7 +173,7 @@ TEST_F(OutputFile, AFileThatCannotBeWrittenSaysWhyAndChangesNothing) {
             continue;
 #endif
         try {
-            orvel_runner::write_whole({{at("out.mid"), "new"}, {at(c.name), "<svg/>"}});
+            orvel_runner::write_whole({{at("out.mid"), {"new"}}, {at(c.name), {"<svg/>"}}});
             ADD_FAILURE() << "written";
         } catch (const orvel_runner::output_error& e) {
             EXPECT_EQ(std::string(e.what()), at(c.name) + ": cannot write it: " + c.reason);
