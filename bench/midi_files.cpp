@@ -112,7 +112,7 @@ std::vector<std::uint8_t> band_file(std::size_t note_events) {
             if (c < 3 || rest > 0)
                 chords.channel(rest, 0xB0, 11, static_cast<std::uint8_t>(100 + n.below(28)));
             tick += length + rest;
-            events += 2 * size;
+            events += std::size_t{2} * size;
         }
         for (std::uint32_t at = from; at < tick && events < note_events; at += 240) {
             const auto note = static_cast<std::uint8_t>(28 + n.below(12));
