@@ -109,24 +109,28 @@ bytes random_track(numbers& n, const part& p) {
         const std::uint8_t channel = p.channels[n.below(static_cast<std::uint32_t>(p.channels.size()))];
         const auto data = [&](std::uint32_t below) { return static_cast<std::uint8_t>(n.below(below)); };
         if (p.other_events && n.one_in(6)) {
+            // Drawn first, in this order: the order a call's arguments are worked out in is the
+            // compiler's.
+            const std::uint8_t first = data(128);
+            const std::uint8_t second = data(128);
             switch (n.below(10)) {
             case 0:
-                t.channel(0xB0 | channel, 7, data(128));
+                t.channel(0xB0 | channel, 7, first);
                 break;
             case 1:
                 t.channel(0xB0 | channel, 64, n.one_in(2) ? 127 : 0);
                 break;
             case 2:
-                t.channel(0xE0 | channel, data(128), data(128));
+                t.channel(0xE0 | channel, first, second);
                 break;
             case 3:
-                t.channel(0xC0 | channel, data(128), 0);
+                t.channel(0xC0 | channel, first, 0);
                 break;
             case 4:
-                t.channel(0xD0 | channel, data(128), 0);
+                t.channel(0xD0 | channel, first, 0);
                 break;
             case 5:
-                t.channel(0xA0 | channel, data(128), data(128));
+                t.channel(0xA0 | channel, first, second);
                 break;
             case 6:
                 t.channel(0xB0 | channel, n.one_in(2) ? 123 : 120, 0);
@@ -135,10 +139,10 @@ bytes random_track(numbers& n, const part& p) {
                 t.meta(0x01, "text " + std::to_string(i));
                 break;
             case 8:
-                t.other(0xF0, {0x04, 0x7E, 0x7F, data(128), 0xF7});
+                t.other(0xF0, {0x04, 0x7E, 0x7F, first, 0xF7});
                 break;
             default:
-                t.other(0xF7, {0x02, 0xF3, data(128)});
+                t.other(0xF7, {0x02, 0xF3, first});
                 break;
             }
             continue;
@@ -261,46 +265,46 @@ const render_case renders[] = {
 // What each render wrote, file by file: 64-bit FNV-1a hashes of the MIDI file and the piano
 // roll, keyed by the corpus file's name and the render's number in `renders`.
 const std::map<std::string, std::string> expected{
-    {"sequencer #0", "ec5a9e816fa48b6c e62c73b4dd7e938d"},
-    {"sequencer #1", "e882f6fe93905439 d240a06b4a7e5ebb"},
-    {"sequencer #2", "aeff87c9934c7ee6 7675f1cd257215bb"},
-    {"sequencer #3", "59ff6f5012249ed2 132d2ee15a858152"},
-    {"every channel #0", "17693c815a9293d7 7c3b096127a6321c"},
-    {"every channel #1", "ab42b9cf0c246cb0 7b91786fe141bdb0"},
-    {"every channel #2", "25d3a6615244cd12 99ea303e27889e5a"},
-    {"every channel #3", "8ae33149f2b01097 ea9ef78c7a4450f3"},
-    {"long gaps #0", "555220953faa5c5b 635da211bcf84f8f"},
-    {"long gaps #1", "5c4d139a0585b602 1845ba84d2622009"},
-    {"long gaps #2", "d646a49ba0377435 311463a97e9dfd52"},
-    {"long gaps #3", "7a811a365f4a4d91 be231917b8f98543"},
-    {"drums #0", "50f845533455b2b6 fd9c256a1c4c8687"},
-    {"drums #1", "129d47bb98ff756b baf5c97b68718bc5"},
-    {"drums #2", "51412dee2a47e8f6 b1669347fc1a6e7c"},
-    {"drums #3", "84a413e43e47a115 95126cee8da8a202"},
-    {"drums and pedal #0", "e8d154c4cd70af3f 2a1ee6fa202d9dbd"},
-    {"drums and pedal #1", "8a6e7696fbd9b2c7 dec60f94e7cf6001"},
-    {"drums and pedal #2", "63936840414fa9f6 65d534d44ebde3b8"},
-    {"drums and pedal #3", "ee189e38c5978181 a1233a9d438ed26b"},
-    {"panic and pedal #0", "0c724b933c0cb681 14edfe81f847fc02"},
-    {"panic and pedal #1", "c22bf53ac9b5e5ad 8731b23c16a68b00"},
-    {"panic and pedal #2", "a3ce517735fed95b a381c976a05d9a11"},
-    {"panic and pedal #3", "caf2cdf79e6a5f3a 9b5af1a16bab6fdd"},
-    {"time code #0", "e7d12147aba65d4b 344602ad31846eb1"},
-    {"time code #1", "6e28335f7c3603d5 bc09310dcbe155bb"},
-    {"time code #2", "72cffdc02ebaf3ed d9864192c45e10db"},
-    {"time code #3", "89dffb45bd11b6f6 b16358f9f3053afb"},
-    {"full status #0", "67fe50e9c0c86bd3 65a04e224eaab273"},
-    {"full status #1", "779f10e517334e73 868fffe15f7b913b"},
-    {"full status #2", "1ee52c86a5ed4616 8e14cc9d36e0dd14"},
-    {"full status #3", "582dfcbfbdb2aa83 1c9f740bf1a5b874"},
-    {"odd chunks #0", "6ada1cd241f61807 16e1e6001d12b9fa"},
-    {"odd chunks #1", "bd8b3e853ba4baa5 ca9cc94ccf299a3f"},
-    {"odd chunks #2", "ac61f5b0b0c94432 056db90c3948539a"},
-    {"odd chunks #3", "3cb0eb30b4837c4c 42cdb9018f1f2a1f"},
-    {"no notes #0", "37ac341f2c93b7fd 3283e36f19abeee5"},
-    {"no notes #1", "37ac341f2c93b7fd b969b6af068733c5"},
-    {"no notes #2", "37ac341f2c93b7fd a74e6222b9203fe5"},
-    {"no notes #3", "37ac341f2c93b7fd 52845b90b6dd5eb1"},
+    {"sequencer #0", "fab48569fb28a0f8 8e007897a22ded5b"},
+    {"sequencer #1", "e0ee28e3eb7c08dc c4ffd8ceafaead19"},
+    {"sequencer #2", "39b1f4461a124951 36db2dff528a6426"},
+    {"sequencer #3", "f389b73fbf472c12 b3e5c462263c44dd"},
+    {"every channel #0", "b23d060417d1f95d 1fc6bfd6c155fc77"},
+    {"every channel #1", "170412475d388369 2d823f477eadd42d"},
+    {"every channel #2", "b86995a62280988a 2717e4245e376f38"},
+    {"every channel #3", "507a1388b4e682c1 230930e000241893"},
+    {"long gaps #0", "ddddfcfa7cf43008 eed6e7d63c7ef988"},
+    {"long gaps #1", "a34e28ef03611567 61b7ce295f1b9709"},
+    {"long gaps #2", "c145e5907edf4827 eff0649fe15aad80"},
+    {"long gaps #3", "60e94637e76fb0ec da2259200b046c90"},
+    {"drums #0", "0ee5770abfcf3020 5e30643f246f56ad"},
+    {"drums #1", "2b48a868cfc9d9b2 e6f1432d632dd131"},
+    {"drums #2", "3abf176561bae3e6 6b71a46a6fb7bfe9"},
+    {"drums #3", "35467f66d362d928 d7a768dac9a3c230"},
+    {"drums and pedal #0", "cee168d9f55b0399 c587490a8844eb95"},
+    {"drums and pedal #1", "2b519df1c3a31147 63d971dd6fcbf6ef"},
+    {"drums and pedal #2", "5c227b57ad1850f6 0cd443557cc9f668"},
+    {"drums and pedal #3", "0e07720e3c7b435c 85cfa7700de5bfcb"},
+    {"panic and pedal #0", "4b21478289adfb04 4eca17c7d3ad9523"},
+    {"panic and pedal #1", "57726f3fa8ddd66c 249784904d7d7c20"},
+    {"panic and pedal #2", "486029be06b17bcf 93c57bd33289e887"},
+    {"panic and pedal #3", "28318730efccabf6 0cf832a575f94342"},
+    {"time code #0", "116d4f86799a9e7e c82e81bfb28a72e7"},
+    {"time code #1", "3fd8df0c48a71887 e3e20dc8e6fd3960"},
+    {"time code #2", "eea24fb9b4c9c893 a7b9b5a5fad49ce8"},
+    {"time code #3", "7e83c524190696eb b96ac88f05b3eae4"},
+    {"full status #0", "d02cc213ad3096f0 720f146b8ff87253"},
+    {"full status #1", "cd0f3f1aa6dd9309 b1a8b458128ede69"},
+    {"full status #2", "c45a371ee76a65c0 3cad5b0486771d49"},
+    {"full status #3", "104473896902af84 a351063c9975ce46"},
+    {"odd chunks #0", "61aee12ba5ecf4b1 aadc1b57ee38705d"},
+    {"odd chunks #1", "d650f3055a31514b 168d730b826feaec"},
+    {"odd chunks #2", "8d89210344ed4270 63ee9bdbf10d7b71"},
+    {"odd chunks #3", "8a1f6f31f0b0928b 26b4366cc038cd81"},
+    {"no notes #0", "23c01391cf814ecd 3283e36f19abeee5"},
+    {"no notes #1", "23c01391cf814ecd b969b6af068733c5"},
+    {"no notes #2", "23c01391cf814ecd a74e6222b9203fe5"},
+    {"no notes #3", "23c01391cf814ecd 52845b90b6dd5eb1"},
     {"chords across tracks #0", "b4a65ec12f12757e 009c32d7be91415f"},
     {"chords across tracks #1", "e8c5bafefe3a0c36 1021c6ed83164626"},
     {"chords across tracks #2", "2fa71c38374fc0a6 06a9c5255fd69d73"},
