@@ -175,22 +175,10 @@ private:
     std::optional<channel_player> channel_;
 };
 
-} // namespace
-
-namespace {
-
-// The bytes a variable-length quantity takes.
-std::size_t quantity_size(std::uint64_t value) {
-    std::size_t size = 1;
-    for (; value > 0x7F && size < 4; value >>= 7)
-        ++size;
-    return size;
-}
-
 // What one pass over the input tells before any box is made: the track each rendered channel's
-// output goes to, the track of its first note event, and the room each output track needs as a
-// rule, which is what passes through it and twice what the notes of the channels homed there
-// are in the input (a key's press or release may end one note and start another).
+// line goes to, the track of its first note event, and the room each output track needs as a
+// rule: what passes through it, and twice the bytes of the notes of the channels whose line it
+// holds (a key's press or release may end one note and start another).
 struct track_plan {
     std::array<std::optional<std::size_t>, midi_channel_count> home_track;
     std::vector<std::size_t> expected_sizes;
@@ -204,7 +192,7 @@ track_plan plan_tracks(const midi::smf_view& input, const std::array<bool, midi_
         midi::track_reader reader(input.tracks()[t]);
         std::uint64_t tick = 0;
         for (midi::event_view e; reader.next(e); tick = e.tick) {
-            const std::size_t size = quantity_size(e.tick - tick) + 1 + e.size;
+            const std::size_t size = midi::written_size(e, e.tick - tick);
             const auto key = midi::key_event_of(e);
             const auto c = key ? static_cast<std::size_t>(key->channel) : 0;
             if (key && rendered[c]) {
@@ -212,7 +200,7 @@ track_plan plan_tracks(const midi::smf_view& input, const std::array<bool, midi_
                     plan.home_track[c] = t;
                 note_bytes[c] += 2 * size;
             } else {
-                plan.expected_sizes[t] += size + (e.status >= midi::sysex_status ? 1 + quantity_size(e.size) : 0);
+                plan.expected_sizes[t] += size;
             }
         }
     }

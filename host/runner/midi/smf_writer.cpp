@@ -18,7 +18,20 @@ void put_big_endian(std::uint8_t* at, std::uint32_t value, int size) {
         at[i] = static_cast<std::uint8_t>(value);
 }
 
+std::size_t quantity_size(std::uint64_t value) noexcept {
+    std::size_t size = 1;
+    for (; value > 0x7F && size < 4; value >>= 7)
+        ++size;
+    return size;
+}
+
 } // namespace
+
+std::size_t written_size(const event_view& e, std::uint64_t delta) noexcept {
+    const std::size_t meta_type = e.status == meta_status ? 1 : 0;
+    const std::size_t length = e.status >= sysex_status ? quantity_size(e.size) : 0;
+    return quantity_size(delta) + 1 + meta_type + length + e.size;
+}
 
 track_writer::track_writer(std::size_t expected_size) : chunk_{'M', 'T', 'r', 'k', 0, 0, 0, 0} {
     chunk_.reserve(chunk_header_size + expected_size);

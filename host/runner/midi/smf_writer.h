@@ -28,6 +28,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The bytes an event takes in a track, written `delta` ticks after the one before it (a delta
+// time of more than four bytes, bridged, counted as four).
+std::size_t written_size(const event_view& e, std::uint64_t delta) noexcept;
+
 class track_writer {
 public:
     // Reserves room for `expected_size` bytes of events, so that a track that keeps to it is
