@@ -16,9 +16,6 @@
 #ifdef _WIN32
 #include <io.h>
 #else
-#include <csignal>
-#include <mutex>
-
 #include <unistd.h>
 #endif
 
@@ -90,30 +87,10 @@ void write_all(int fd, const std::vector<std::string_view>& contents, const std:
         fail_with_errno(name);
 }
 
-#ifndef _WIN32
-// A write past the file-size limit then fails with EFBIG instead of ending the process.
-void ignore_file_size_signal() {
-    static std::once_flag ignored;
-    std::call_once(ignored, [] {
-        struct sigaction current {};
-        if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
-            current.sa_handler != SIG_DFL)
-            return;
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGXFSZ, &ignore, nullptr);
-    });
-}
-#endif
-
 // One file of write_whole: made complete by the constructor, put in place by take_place().
 class pending_file {
 public:
     explicit pending_file(const output_file& file) : file_(file) {
-#ifndef _WIN32
-        ignore_file_size_signal();
-#endif
         if (file.name.empty())
             fail(file.name, std::make_error_code(std::errc::no_such_file_or_directory));
         std::error_code ec;
@@ -130,9 +107,7 @@ public:
         }
         // Else a device, a FIFO, ...: written straight into at its turn.
     }
-    ~pending_file() {
-        remove_temporary();
-    }
+    ~pending_file() { remove_temporary(); }
     pending_file(const pending_file&) = delete;
     pending_file& operator=(const pending_file&) = delete;
 

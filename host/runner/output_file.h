@@ -14,9 +14,7 @@
 // - a folder: an error.
 //
 // A write past the process's file-size limit (RLIMIT_FSIZE) is a write error like any other,
-// "File too large", and its temporary is removed: the signal that the system raises for it
-// (SIGXFSZ), which would end the process and leave the temporary behind, is ignored from the
-// first write on, unless the caller handles it.
+// "File too large", and its temporary is removed (interrupt_cleanup.h).
 
 #include <stdexcept>
 #include <string>
