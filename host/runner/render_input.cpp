@@ -17,14 +17,14 @@ constexpr std::size_t read_step = std::size_t{1} << 16; // what a stream of unkn
 }
 
 // The size of what is left to read, where the stream can tell it.
-std::optional<std::size_t> size_left(std::istream& in) {
+std::optional<std::uint64_t> size_left(std::istream& in) {
     std::streambuf& buffer = *in.rdbuf();
     const std::streampos here = buffer.pubseekoff(0, std::ios::cur, std::ios::in);
     const std::streampos end = buffer.pubseekoff(0, std::ios::end, std::ios::in);
     if (here == std::streampos(-1) || end == std::streampos(-1) || end < here)
         return std::nullopt;
     buffer.pubseekpos(here, std::ios::in);
-    return static_cast<std::size_t>(end - here);
+    return static_cast<std::uint64_t>(end - here);
 }
 
 // Reads up to `size` bytes at `at`; returns how many came.
@@ -45,12 +45,13 @@ std::vector<std::uint8_t> read_input(std::istream& in, const std::string& name) 
         return bytes;
 
     // A regular file: one buffer of its size, and a last read that finds its end.
-    if (const std::optional<std::size_t> left = size_left(in)) {
+    if (const std::optional<std::uint64_t> left = size_left(in)) {
         if (*left > largest_input - bytes.size())
             refuse_size(name);
         const std::size_t read = bytes.size();
-        bytes.resize(read + *left);
-        bytes.resize(read + read_some(in, bytes.data() + read, *left, name));
+        const auto size = static_cast<std::size_t>(*left);
+        bytes.resize(read + size);
+        bytes.resize(read + read_some(in, bytes.data() + read, size, name));
         if (in.peek() == std::istream::traits_type::eof() && !in.bad())
             return bytes;
     }

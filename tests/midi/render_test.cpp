@@ -630,15 +630,17 @@ TEST_F(RenderCommand, AnInputOfUnknownSizeRendersAsAFileDoes) {
         for (const key& k : chord)
             keys.push_back({60 * i + k.tick, k.note, k.velocity});
     const bytes input = join({header(0, 1), track(key_events(keys))});
+    const auto output = [&] { // closed again, so that the next run can replace it
+        std::ifstream written(folder / "out.mid", std::ios::binary);
+        return bytes(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
+    };
     std::string diagnostics;
     ASSERT_TRUE(run(input, "zor.solokey", diagnostics)) << diagnostics;
-    std::ifstream from_file(folder / "out.mid", std::ios::binary);
-    const bytes expected{std::istreambuf_iterator<char>(from_file), std::istreambuf_iterator<char>()};
+    const bytes from_file = output();
     stream_input pipe(input, false);
     std::istream in(&pipe);
     ASSERT_TRUE(run(in, "zor.solokey", diagnostics)) << diagnostics;
-    std::ifstream from_pipe(folder / "out.mid", std::ios::binary);
-    EXPECT_EQ(bytes(std::istreambuf_iterator<char>(from_pipe), std::istreambuf_iterator<char>()), expected);
+    EXPECT_EQ(output(), from_file);
 }
 
 // Refused from its first bytes or its size, before the rest is read: a device that never ends,
