@@ -34,7 +34,6 @@
 
 #include "orvel_host/types.h"
 
-#include <cstddef>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -89,10 +88,6 @@ struct render_result {
 render_result render_channels(const midi::smf_file& input, const box_text& box, const std::vector<int>& channels,
                               pedal_mode pedal = pedal_mode::sustain);
 
-// The most a render reads: a larger input is refused before it is read.
-constexpr std::size_t largest_input = std::size_t{1} << 30;
-constexpr const char* largest_input_text = "1 GiB";
-
 struct render_options {
     std::string input_name;
     std::istream* input = nullptr; // opened in binary mode
@@ -110,7 +105,7 @@ struct render_options {
 // malformed input "orvel-host: FILE: offset N: ...", for a file that cannot be written
 // "orvel-host: FILE: cannot write it: REASON"). The input's header is checked before the rest is
 // read, a regular file is read into one buffer of its size, and an input larger than
-// `largest_input` is refused; running out of memory anywhere is an error like any other.
+// `largest_input` (render_input.h) is refused; running out of memory anywhere is an error like any other.
 // Nothing is written unless the input was read and rendered. A channel that fell silent is a
 // warning on `diagnostics`; the file is written all the same. The caller makes sure that the
 // input, the output and the piano roll are three files.
