@@ -32,18 +32,25 @@ extern "C" void remove_pending_and_reraise(int signal_number) {
     ::raise(signal_number);
 }
 
+// Gives the signal that action, unless the caller has given it one of its own already.
+void replace_default_action(int signal_number, void (*action)(int), int flags) {
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction replaced {};
+    replaced.sa_handler = action;
+    replaced.sa_flags = flags;
+    sigemptyset(&replaced.sa_mask);
+    ::sigaction(signal_number, &replaced, nullptr);
+}
+
 void install_handlers() {
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        if (::sigaction(signal_number, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
-            current.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction handler {};
-        handler.sa_handler = remove_pending_and_reraise;
-        handler.sa_flags = SA_RESETHAND;
-        sigemptyset(&handler.sa_mask);
-        ::sigaction(signal_number, &handler, nullptr);
-    }
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        replace_default_action(signal_number, remove_pending_and_reraise, SA_RESETHAND);
+    // A write past the file-size limit then fails with EFBIG, which its writer reports, and the
+    // temporary is removed like any that cannot be written.
+    replace_default_action(SIGXFSZ, SIG_IGN, 0);
 }
 
 std::size_t claim_slot(const char* name) {

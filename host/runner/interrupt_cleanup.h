@@ -5,11 +5,14 @@
 // between, a handler unlinks every name still registered and then lets the signal end the
 // process as it would have, with its default action.
 //
+// A write past the process's file-size limit raises SIGXFSZ, which would end the process the same
+// way; it is ignored instead, so that the write fails and its writer removes the temporary.
+//
 // A signal handler may only make async-signal-safe calls, so the names sit in a fixed table of
 // lock-free atomic pointers that registrations claim and release without a lock; the strings
 // belong to the registrations. The handler is installed with the first registration, and only
 // for a signal that has its default action: one the caller ignores (nohup) or handles itself
-// stays as it was.
+// stays as it was, SIGXFSZ too.
 //
 // Windows runs its console control handlers on a thread of their own, while the file may still
 // be open for writing, so there names are not registered and an interrupted run may leave its

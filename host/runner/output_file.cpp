@@ -66,20 +66,22 @@ fs::path follow_links(const std::string& name, std::error_code& ec) {
     }
 }
 
-void write_all(int fd, const std::string& contents, const std::string& name) {
-    const char* data = contents.data();
-    std::size_t left = contents.size();
-    while (left > 0) {
-        const auto written = ::write(fd, data, static_cast<write_size>(std::min(left, most_per_write)));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            const int reason = errno;
-            ::close(fd);
-            fail(name, {reason, std::generic_category()});
+void write_all(int fd, const std::vector<std::string_view>& contents, const std::string& name) {
+    for (const std::string_view piece : contents) {
+        const char* data = piece.data();
+        std::size_t left = piece.size();
+        while (left > 0) {
+            const auto written = ::write(fd, data, static_cast<write_size>(std::min(left, most_per_write)));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                const int reason = errno;
+                ::close(fd);
+                fail(name, {reason, std::generic_category()});
+            }
+            data += written;
+            left -= static_cast<std::size_t>(written);
         }
-        data += written;
-        left -= static_cast<std::size_t>(written);
     }
     if (::close(fd) != 0)
         fail_with_errno(name);

@@ -12,16 +12,21 @@
 // - a device, a FIFO or another special file: written straight into at its turn, so that
 //   `-o /dev/stdout` feeds a pipe and `-o /dev/null` stays the device;
 // - a folder: an error.
+//
+// A write past the process's file-size limit (RLIMIT_FSIZE) is a write error like any other,
+// "File too large", and its temporary is removed (interrupt_cleanup.h).
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvel_runner {
 
 struct output_file {
     std::string name;
-    std::string contents;
+    // What the file holds, piece after piece; the pieces stay the caller's.
+    std::vector<std::string_view> contents;
 };
 
 // Why an output file could not be written: "NAME: cannot write it: REASON", the name as given

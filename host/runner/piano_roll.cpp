@@ -83,7 +83,7 @@ struct time_range {
 time_range range_of(const midi::bar_grid& grid, const piano_roll_files& files, const piano_roll_options& options) {
     if (options.first_bar == std::uint64_t{0} || options.last_bar == std::uint64_t{0})
         throw std::invalid_argument("bars count from 1");
-    const std::uint64_t end = std::max(file_end(files.input), file_end(files.output));
+    const std::uint64_t end = std::max(files.input.end_tick(), files.output.end_tick());
     const std::uint64_t last_of_files = grid.bar_at(static_cast<double>(end > 0 ? end - 1 : 0));
     const std::uint64_t first = options.first_bar.value_or(1);
     const std::uint64_t last = options.last_bar.value_or(std::max(first, last_of_files));

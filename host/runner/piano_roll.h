@@ -16,7 +16,7 @@
 // (piano_roll_notes.h), so a long file gives a drawing no larger than a short one of as many
 // rows: to see a long file's detail, draw a range of its bars. Plain SVG text, nothing to load.
 
-#include "midi/smf.h"
+#include "midi/smf_reader.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,8 +27,8 @@ namespace orvel_runner {
 struct piano_roll_files {
     std::string input_name; // as given: the title shows its base name
     std::string box_text;
-    const midi::smf_file& input;
-    const midi::smf_file& output;
+    const midi::smf_view& input;
+    const midi::smf_view& output;
 };
 
 // The bars to draw, counting from 1; by default from the first bar to the one the files end in.

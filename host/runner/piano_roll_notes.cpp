@@ -1,5 +1,7 @@
 #include "piano_roll_notes.h"
 
+#include "midi/time_order.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -110,28 +112,19 @@ private:
 
 } // namespace
 
-std::uint64_t file_end(const midi::smf_file& file) {
-    std::uint64_t end = 0;
-    for (const midi::smf_track& track : file.tracks) {
-        end = std::max(end, track.end_tick);
-        if (!track.events.empty())
-            end = std::max(end, track.events.back().tick);
-    }
-    return end;
-}
-
-drawn_notes draw_notes(const midi::smf_file& file, const column_scale& scale) {
+drawn_notes draw_notes(const midi::smf_view& file, const column_scale& scale) {
     note_drawer drawer(scale);
-    for (const midi::placed_event& placed : midi::time_order(file)) {
-        const auto key = midi::key_event_of(*placed.event);
+    midi::time_order events(file);
+    for (midi::placed_event placed; events.next(placed);) {
+        const auto key = midi::key_event_of(placed.event);
         if (!key)
             continue;
         if (key->velocity > 0)
-            drawer.note_on(*key, placed.event->tick);
+            drawer.note_on(*key, placed.event.tick);
         else
-            drawer.note_off(*key, placed.event->tick);
+            drawer.note_off(*key, placed.event.tick);
     }
-    return drawer.finish(file_end(file));
+    return drawer.finish(file.end_tick());
 }
 
 } // namespace orvel_runner

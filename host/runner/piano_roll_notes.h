@@ -12,7 +12,7 @@
 // one bar per two columns, and the drawing's size follows its resolution, not the file's.
 // Velocities come in four bands, as many as an eye tells apart in the opacity that shows them.
 
-#include "midi/smf.h"
+#include "midi/smf_reader.h"
 
 #include <array>
 #include <bitset>
@@ -45,9 +45,6 @@ struct drawn_notes {
     int highest = 0;
 };
 
-drawn_notes draw_notes(const midi::smf_file& file, const column_scale& scale);
-
-// The last tick of the file: its last event or the end of its longest track.
-std::uint64_t file_end(const midi::smf_file& file);
+drawn_notes draw_notes(const midi::smf_view& file, const column_scale& scale);
 
 } // namespace orvel_runner

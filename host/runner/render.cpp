@@ -2,10 +2,10 @@
 
 #include "channel_player.h"
 
-#include "midi/smf_reader.h"
-#include "midi/smf_writer.h"
+#include "midi/time_order.h"
 #include "output_file.h"
 #include "piano_roll.h"
+#include "render_input.h"
 #include "standard_output.h"
 
 #include "orvel_host/console.h"
@@ -14,14 +14,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iterator>
 #include <memory>
+#include <new>
+#include <string_view>
 #include <utility>
 
 namespace orvel_runner {
-
-using midi::smf_event;
-using midi::smf_file;
 
 namespace {
 
@@ -86,20 +84,22 @@ template <class Fn>
 auto into_box(const box_text& box, Fn&& fn) {
     try {
         return fn();
+    } catch (const std::bad_alloc&) {
+        throw; // not the box's fault
     } catch (const std::exception& e) {
         throw render_error("box \"" + box.text + "\": " + e.what());
     }
 }
 
-// The note messages of a channel, appended to a track at the tick of the event that caused them.
+// The note messages of a channel, written into a track at the tick of the event that caused them.
 class track_sink final : public note_sink {
 public:
-    explicit track_sink(std::vector<smf_event>& events) : events_(events) {}
+    explicit track_sink(midi::track_writer& track) : track_(track) {}
     void at(std::uint64_t tick) { tick_ = tick; }
-    void send(const note_message& m) override { events_.push_back({tick_, m.status, 0, {m.note, m.velocity}}); }
+    void send(const note_message& m) override { track_.put_channel(tick_, m.status, m.note, m.velocity); }
 
 private:
-    std::vector<smf_event>& events_;
+    midi::track_writer& track_;
     std::uint64_t tick_ = 0;
 };
 
@@ -108,7 +108,7 @@ private:
 class channel_line {
 public:
     channel_line(const box_text& box, int channel, pedal_mode pedal, const host_watch& watch, note_moment& moment,
-                 std::vector<smf_event>& home)
+                 midi::track_writer& home)
         : box_(box), out_(home) {
         try {
             boxes_.push_back(make_box(box, watch));
@@ -129,11 +129,11 @@ public:
     channel_line& operator=(const channel_line&) = delete;
 
     // Whether the event passes on as well.
-    bool play(const smf_event& e) {
+    bool play(const midi::event_view& e) {
         out_.at(e.tick);
-        const std::uint8_t bytes[] = {e.status, e.data.size() > 0 ? e.data[0] : std::uint8_t{0},
-                                      e.data.size() > 1 ? e.data[1] : std::uint8_t{0}};
-        const bool passes = into_box(box_, [&] { return channel_->play(bytes, 1 + e.data.size()); });
+        const std::uint8_t bytes[] = {e.status, e.size > 0 ? e.data[0] : std::uint8_t{0},
+                                      e.size > 1 ? e.data[1] : std::uint8_t{0}};
+        const bool passes = into_box(box_, [&] { return channel_->play(bytes, 1 + e.size); });
         check();
         return passes;
     }
@@ -175,116 +175,150 @@ private:
     std::optional<channel_player> channel_;
 };
 
+// What one pass over the input tells before any box is made: the track each rendered channel's
+// line goes to, the track of its first note event, and the room each output track needs as a
+// rule: what passes through it, and twice the bytes of the notes of the channels whose line it
+// holds (a key's press or release may end one note and start another).
+struct track_plan {
+    std::array<std::optional<std::size_t>, midi_channel_count> home_track;
+    std::vector<std::size_t> expected_sizes;
+};
+
+track_plan plan_tracks(const midi::smf_view& input, const std::array<bool, midi_channel_count>& rendered) {
+    track_plan plan;
+    plan.expected_sizes.assign(input.tracks().size(), 0);
+    std::array<std::size_t, midi_channel_count> note_bytes{};
+    for (std::size_t t = 0; t < input.tracks().size(); ++t) {
+        midi::track_reader reader(input.tracks()[t]);
+        std::uint64_t tick = 0;
+        for (midi::event_view e; reader.next(e); tick = e.tick) {
+            const std::size_t size = midi::written_size(e, e.tick - tick);
+            const auto key = midi::key_event_of(e);
+            const auto c = key ? static_cast<std::size_t>(key->channel) : 0;
+            if (key && rendered[c]) {
+                if (!plan.home_track[c])
+                    plan.home_track[c] = t;
+                note_bytes[c] += 2 * size;
+            } else {
+                plan.expected_sizes[t] += size;
+            }
+        }
+    }
+    for (std::size_t c = 0; c < midi_channel_count; ++c)
+        if (plan.home_track[c])
+            plan.expected_sizes[*plan.home_track[c]] += note_bytes[c];
+    return plan;
+}
+
 } // namespace
 
-render_result render_channels(const smf_file& input, const box_text& box, const std::vector<int>& channels,
+rendered_file render_channels(const midi::smf_view& input, const box_text& box, const std::vector<int>& channels,
                               pedal_mode pedal) {
-    std::array<bool, midi_channel_count> wanted{};
+    std::array<bool, midi_channel_count> rendered{};
     for (const int channel : channels)
-        wanted.at(static_cast<std::size_t>(channel)) = true;
-    const bool every_channel = channels.empty();
+        rendered.at(static_cast<std::size_t>(channel)) = true;
+    if (channels.empty())
+        rendered.fill(true);
+    const track_plan plan = plan_tracks(input, rendered);
 
-    // Each rendered channel's output goes to the track of its first note event.
-    std::array<std::optional<std::size_t>, midi_channel_count> home_track;
-    for (std::size_t t = 0; t < input.tracks.size(); ++t)
-        for (const smf_event& e : input.tracks[t].events)
-            if (const auto key = midi::key_event_of(e)) {
-                const auto c = static_cast<std::size_t>(key->channel);
-                if ((every_channel || wanted[c]) && !home_track[c])
-                    home_track[c] = t;
-            }
-
-    smf_file output{input.format, input.division, {}};
-    for (const midi::smf_track& track : input.tracks) {
-        output.tracks.push_back({{}, track.end_tick});
-        output.tracks.back().events.reserve(track.events.size()); // as many as it gave, as a rule
-    }
-
+    rendered_file result{midi::smf_writer(input.format(), input.division(), plan.expected_sizes), {}};
+    std::vector<midi::track_writer>& tracks = result.output.tracks();
     host_watch watch;
     note_moment moment;
     std::array<std::unique_ptr<channel_line>, midi_channel_count> lines;
     for (std::size_t c = 0; c < midi_channel_count; ++c)
-        if (home_track[c])
+        if (plan.home_track[c])
             lines[c] = std::make_unique<channel_line>(box, static_cast<int>(c), pedal, watch, moment,
-                                                      output.tracks[*home_track[c]].events);
+                                                      tracks[*plan.home_track[c]]);
     watch.check(box); // what was wrong with the box's arguments
     std::uint64_t tick = 0;
-    for (const midi::placed_event& placed : midi::time_order(input)) {
-        const smf_event& e = *placed.event;
+    midi::time_order events(input);
+    for (midi::placed_event placed; events.next(placed);) {
+        const midi::event_view& e = placed.event;
         if (e.tick != tick) {
             moment.flush();
             tick = e.tick;
         }
-        const bool channel_message = e.status >= 0x80 && e.status < midi::sysex_status;
-        channel_line* line = channel_message ? lines[e.status & 0x0F].get() : nullptr;
+        channel_line* line = e.channel_message() ? lines[e.status & 0x0F].get() : nullptr;
         if (line && !line->play(e))
             continue;
         moment.flush();
-        output.tracks[placed.track].events.push_back(e);
+        tracks[placed.track].put(e);
     }
     moment.flush();
 
     // What still sounds ends with the track that holds it.
-    render_result result{{}, {}};
     for (std::size_t c = 0; c < midi_channel_count; ++c) {
         if (!lines[c])
             continue;
-        const midi::smf_track& home = output.tracks[*home_track[c]];
-        const std::uint64_t end =
-            home.events.empty() ? home.end_tick : std::max(home.end_tick, home.events.back().tick);
-        lines[c]->finish(end);
+        const std::size_t home = *plan.home_track[c];
+        lines[c]->finish(std::max(input.tracks()[home].end_tick, tracks[home].last_tick()));
         moment.flush();
         if (lines[c]->fell_silent())
             result.silent_channels.push_back(static_cast<int>(c));
     }
     watch.check(box);
-    result.file = std::move(output);
+    for (std::size_t t = 0; t < tracks.size(); ++t)
+        tracks[t].end(input.tracks()[t].end_tick);
     return result;
+}
+
+render_result render_channels(const midi::smf_file& input, const box_text& box, const std::vector<int>& channels,
+                              pedal_mode pedal) {
+    const std::vector<std::uint8_t> bytes = midi::write_smf(input);
+    const rendered_file rendered =
+        render_channels(midi::smf_view::of(bytes.data(), bytes.size()), box, channels, pedal);
+    return {midi::read_smf(rendered.output.view()), rendered.silent_channels};
 }
 
 namespace {
 
-std::vector<std::uint8_t> read_all(const render_options& options) {
-    std::vector<std::uint8_t> bytes;
-    std::array<char, 1 << 16> chunk;
-    while (options.input->read(chunk.data(), chunk.size()) || options.input->gcount() > 0)
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + options.input->gcount());
-    if (options.input->bad())
-        throw render_error(options.input_name + ": cannot read it");
-    return bytes;
+std::string_view text_of(const std::uint8_t* bytes, std::size_t size) {
+    return {reinterpret_cast<const char*>(bytes), size};
+}
+
+// The output file's pieces: the header chunk, then each track's chunk.
+std::vector<std::string_view> pieces_of(const midi::smf_writer& output) {
+    std::vector<std::string_view> pieces{text_of(output.header().data(), output.header().size())};
+    for (const midi::track_writer& track : output.tracks())
+        pieces.push_back(text_of(track.chunk().data(), track.chunk().size()));
+    return pieces;
 }
 
 } // namespace
 
 bool render_file(const render_options& options, std::ostream& diagnostics) {
     try {
-        const smf_file input = midi::read_smf(read_all(options));
+        const std::vector<std::uint8_t> bytes = read_input(*options.input, options.input_name);
+        const midi::smf_view input = midi::smf_view::of(bytes.data(), bytes.size());
         // What the plug-ins print while they play stays out of an output written to standard
         // output.
-        const render_result rendered = [&] {
+        const rendered_file rendered = [&] {
             const standard_output_redirect plugins_print{standard_output_redirect::destination::standard_error};
-            return render_channels(input, options.box, options.channels, options.pedal);
+            try {
+                return render_channels(input, options.box, options.channels, options.pedal);
+            } catch (const midi::smf_write_error& e) {
+                throw render_error(options.output + ": " + e.what());
+            }
         }();
-        const smf_file& output = rendered.file;
         for (const int channel : rendered.silent_channels)
             diagnostics << "orvel-host: warning: channel " << channel + 1 << " is silent: box \"" << options.box.text
                         << "\" started no note for its note-ons" << std::endl;
-        std::vector<std::uint8_t> bytes;
-        try {
-            bytes = midi::write_smf(output);
-        } catch (const midi::smf_write_error& e) {
-            throw render_error(options.output + ": " + e.what());
+        std::vector<output_file> files{{options.output, pieces_of(rendered.output)}};
+        std::string svg;
+        if (options.svg) {
+            svg = piano_roll_svg({options.input_name, options.box.text, input, rendered.output.view()},
+                                 options.piano_roll);
+            files.push_back({*options.svg, {svg}});
         }
-        std::vector<output_file> files{{options.output, std::string(bytes.begin(), bytes.end())}};
-        if (options.svg)
-            files.push_back({*options.svg, piano_roll_svg({options.input_name, options.box.text, input, output},
-                                                          options.piano_roll)});
         write_whole(files);
         return true;
     } catch (const midi::smf_error& e) {
         diagnostics << "orvel-host: " << options.input_name << ": offset " << e.offset() << ": " << e.what()
                     << std::endl;
-    } catch (const std::exception& e) { // a render_error, an output_error, or out of memory
+    } catch (const std::bad_alloc&) {
+        diagnostics << "orvel-host: " << options.input_name << ": not enough memory to render it" << std::endl;
+    } catch (const std::exception& e) { // a render_error or an output_error
         diagnostics << "orvel-host: " << e.what() << std::endl;
     }
     return false;

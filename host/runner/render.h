@@ -20,9 +20,16 @@
 //
 // Where the output goes: in a format 1 file a channel's output stands in the track that held
 // the channel's first note event, even when its notes were spread over several tracks.
+//
+// A render streams: the input's events are read in place and merged across its tracks as they
+// are played (midi/time_order.h), and each output track is written as its events are made
+// (midi/smf_writer.h), into room reserved for it after one pass over the input. So a render
+// holds the input file and the output file, each once, and no copy of any event.
 
 #include "channel_player.h"
-#include "midi/smf.h"
+#include "midi/smf_file.h"
+#include "midi/smf_reader.h"
+#include "midi/smf_writer.h"
 #include "piano_roll.h"
 
 #include "orvel_host/types.h"
@@ -57,8 +64,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct render_result {
-    midi::smf_file file;
+// The output of a render, made as it went: the tracks' chunks, ended.
+struct rendered_file {
+    midi::smf_writer output;
     std::vector<int> silent_channels; // from 0: channels with note-ons for which the box started no note
 };
 
@@ -67,7 +75,16 @@ struct render_result {
 // has nothing to render. At the end of the input each box is cleared, and its channel's last
 // note ends with the track that holds it. The host must be running and able to find the class.
 // Throws render_error when a box cannot be made, a console error shows during the render, or a
-// box sends a value that is no MIDI data byte.
+// box sends a value that is no MIDI data byte; smf_write_error when the output is too large for
+// a MIDI file.
+rendered_file render_channels(const midi::smf_view& input, const box_text& box, const std::vector<int>& channels,
+                              pedal_mode pedal = pedal_mode::sustain);
+
+// The same for a file held in memory as events, read back into events.
+struct render_result {
+    midi::smf_file file;
+    std::vector<int> silent_channels;
+};
 render_result render_channels(const midi::smf_file& input, const box_text& box, const std::vector<int>& channels,
                               pedal_mode pedal = pedal_mode::sustain);
 
@@ -86,9 +103,12 @@ struct render_options {
 // roll whole or not at all (output_file.h), so that no file is ever left half written. Returns
 // whether all of it worked; what did not is on `diagnostics` as "orvel-host: FILE: ..." (for a
 // malformed input "orvel-host: FILE: offset N: ...", for a file that cannot be written
-// "orvel-host: FILE: cannot write it: REASON"). Nothing is written unless the input was read and
-// rendered. A channel that fell silent is a warning on `diagnostics`; the file is written all
-// the same. The caller makes sure that the input, the output and the piano roll are three files.
+// "orvel-host: FILE: cannot write it: REASON"). The input's header is checked before the rest is
+// read, a regular file is read into one buffer of its size, and an input larger than
+// `largest_input` (render_input.h) is refused; running out of memory anywhere is an error like any other.
+// Nothing is written unless the input was read and rendered. A channel that fell silent is a
+// warning on `diagnostics`; the file is written all the same. The caller makes sure that the
+// input, the output and the piano roll are three files.
 bool render_file(const render_options& options, std::ostream& diagnostics);
 
 } // namespace orvel_runner

@@ -35,6 +35,18 @@ namespace {
 namespace fs = std::filesystem;
 using orvel_runner::output_file;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 class OutputFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,7 +139,7 @@ TEST_F(OutputFile, EachKindOfNameIsWrittenItsWay) {
         }
 #endif
 
-        orvel_runner::write_whole({{at("out.mid"), "the new contents"}});
+        orvel_runner::write_whole({{at("out.mid"), {"the new ", "", "contents"}}});
 
         EXPECT_EQ(fs::symlink_status(folder / "out.mid").type(), c.type_after);
         EXPECT_EQ(entries(), c.entries_after);
@@ -173,7 +185,7 @@ TEST_F(OutputFile, AFileThatCannotBeWrittenSaysWhyAndChangesNothing) {
             continue;
 #endif
         try {
-            orvel_runner::write_whole({{at("out.mid"), "new"}, {at(c.name), "<svg/>"}});
+            orvel_runner::write_whole({{at("out.mid"), {"new"}}, {at(c.name), {"<svg/>"}}});
             ADD_FAILURE() << "written";
         } catch (const orvel_runner::output_error& e) {
             EXPECT_EQ(std::string(e.what()), at(c.name) + ": cannot write it: " + c.reason);
@@ -240,8 +252,11 @@ protected:
 #ifndef _WIN32
     // Starts `orvel-host render ARGS...` with the interrupting signals at their default action,
     // as a shell would; its standard output is dropped, its standard error goes to errors.txt.
-    pid_t start_render(std::vector<std::string> args) const {
+    // With a limit, a shell sets it first: `ulimit LIMIT`.
+    pid_t start_render(std::vector<std::string> args, const std::string& limit = "") const {
         args.insert(args.begin(), {ORVEL_HOST_PROGRAM, "render"});
+        if (!limit.empty())
+            args.insert(args.begin(), {"/bin/sh", "-c", "ulimit " + limit + " && exec \"$0\" \"$@\""});
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
@@ -299,6 +314,39 @@ TEST_F(OrvelHostRun, AnEmptyFileNameIsAUsageError) {
         EXPECT_EQ(read(folder / "errors.txt"), "orvel-host: " + std::string(c.reason) + '\n' +
                                                    orvel_runner::usage_line(orvel_runner::command_form::render) + '\n');
         EXPECT_EQ(entries(), (std::vector<std::string>{"errors.txt", "in.mid"}));
+    }
+#endif
+}
+
+// What the system refuses a run ends it with the reason and exit status 1, and leaves no file
+// behind: a write past the file-size limit (which raises SIGXFSZ), memory that runs out.
+TEST_F(OrvelHostRun, ALimitOfTheSystemIsAnErrorWithItsReason) {
+#ifndef _WIN32
+    // Larger than the memory the run may have, and all of it there to read: a file with a hole.
+    std::ofstream(folder / "large.mid", std::ios::binary) << std::string(read(folder / "in.mid"), 0, 14);
+    fs::resize_file(folder / "large.mid", std::uintmax_t{900} << 20);
+    struct limited {
+        const char* what;
+        const char* limit;
+        const char* input;
+        std::string error;
+    };
+    const limited cases[] = {
+        // Room for the message and the MIDI file (a block or two), not for the piano roll.
+        {"the file size", "-f 2", "in.mid", "orvel-host: " + at("roll.svg") + ": cannot write it: File too large\n"},
+        {"memory", "-v 400000", "large.mid", "orvel-host: " + at("large.mid") + ": not enough memory to render it\n"},
+    };
+    for (const limited& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.limit) == "-v 400000" && sanitized)
+            continue; // a sanitizer reserves more address space than that before it starts
+        const pid_t pid = start_render({at(c.input), "-o", at("out.mid"), "--svg", at("roll.svg")}, c.limit);
+        ASSERT_GT(pid, 0);
+        const int status = wait_for(pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(read(folder / "errors.txt"), c.error);
+        EXPECT_EQ(entries(), (std::vector<std::string>{"errors.txt", "in.mid", "large.mid"}));
     }
 #endif
 }

@@ -2,6 +2,7 @@
 // marks, and the drawing itself read back by an XML parser (libxml2) where the platform has one.
 
 #include "midi/bar_grid.h"
+#include "midi/smf_file.h"
 #include "piano_roll.h"
 #include "piano_roll_notes.h"
 #include "piano_roll_time_axis.h"
@@ -27,6 +28,19 @@ using orvel_runner::midi::bar_grid;
 using orvel_runner::midi::smf_event;
 using orvel_runner::midi::smf_file;
 using orvel_runner::midi::smf_track;
+using orvel_runner::midi::smf_view;
+
+// A file built as events, written and seen in place, as a render hands its files to the drawing.
+class written_file {
+public:
+    explicit written_file(const smf_file& file)
+        : bytes_(orvel_runner::midi::write_smf(file)), view_(smf_view::of(bytes_.data(), bytes_.size())) {}
+    const smf_view& view() const { return view_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    smf_view view_;
+};
 
 smf_event key(std::uint64_t tick, int channel, int note, int velocity) {
     const int status = velocity > 0 ? 0x90 : 0x80;
@@ -74,7 +88,7 @@ TEST(BarGrid, CountsBarsFromTheDivisionAndTheTimeSignatures) {
          false},
     };
     for (const bar_case& c : cases) {
-        const bar_grid grid(smf_file{1, c.division, {smf_track{{}, 0}, smf_track{c.events, 0}}});
+        const bar_grid grid(written_file(smf_file{1, c.division, {smf_track{{}, 0}, smf_track{c.events, 0}}}).view());
         for (const auto& [bar, start] : c.bar_starts) {
             EXPECT_DOUBLE_EQ(grid.bar_start(bar), start) << c.what << ", bar " << bar;
             EXPECT_EQ(grid.bar_at(start), bar) << c.what;
@@ -88,7 +102,7 @@ TEST(BarGrid, CountsBarsFromTheDivisionAndTheTimeSignatures) {
 
 TEST(BarGrid, BarsFarOutStayFinite) {
     // 1/128 beats of a division of 1: bars a fraction of a tick long, at the last tick there is.
-    const bar_grid grid(smf_file{0, 1, {smf_track{{time_signature(0, {1, 7, 24, 8})}, 0}}});
+    const bar_grid grid(written_file(smf_file{0, 1, {smf_track{{time_signature(0, {1, 7, 24, 8})}, 0}}}).view());
     const std::uint64_t bar = grid.bar_at(1.8e19);
     EXPECT_GT(bar, 1u);
     EXPECT_LT(grid.bar_start(bar), 1.9e19);
@@ -163,8 +177,12 @@ TEST(DrawNotes, MergesWhatOnePixelCannotTellApart) {
         {"a note without length is a column wide", {key(140, 0, 60, 64), key(140, 0, 60, 0)}, {{0, 1, 10, 1, 60}}},
     };
     for (const notes_case& c : cases) {
+        // Each row's events are listed in time order; the track holds them all so.
+        std::vector<smf_event> events = c.events;
+        std::stable_sort(events.begin(), events.end(),
+                         [](const smf_event& a, const smf_event& b) { return a.tick < b.tick; });
         const orvel_runner::drawn_notes drawn =
-            orvel_runner::draw_notes(smf_file{0, 96, {smf_track{c.events, 200}}}, scale);
+            orvel_runner::draw_notes(written_file(smf_file{0, 96, {smf_track{events, 200}}}).view(), scale);
         EXPECT_EQ(rects_of(drawn), c.rects) << c.what;
     }
 }
@@ -179,7 +197,7 @@ std::vector<std::string> label_texts(const orvel_runner::time_marks& marks) {
 }
 
 TEST(MarkTime, EveryBarAndBeatWhenThereIsRoom) {
-    const bar_grid grid(smf_file{0, 96, {smf_track{{}, 1536}}});
+    const bar_grid grid(written_file(smf_file{0, 96, {smf_track{{}, 1536}}}).view());
     const orvel_runner::time_marks marks = orvel_runner::mark_time(grid, {1, 4}, 1200);
     EXPECT_EQ(marks.bar_lines, (std::vector<double>{300, 600, 900}));
     EXPECT_EQ(marks.beat_lines.size(), 12u);
@@ -187,7 +205,9 @@ TEST(MarkTime, EveryBarAndBeatWhenThereIsRoom) {
 }
 
 TEST(MarkTime, ManyBarsThinOutAndTimeSignaturesStillShow) {
-    const bar_grid grid(smf_file{0, 96, {smf_track{{time_signature(std::uint64_t{384} * 600, {3, 2, 24, 8})}, 0}}});
+    const bar_grid grid(
+        written_file(smf_file{0, 96, {smf_track{{time_signature(std::uint64_t{384} * 600, {3, 2, 24, 8})}, 0}}})
+            .view());
     const orvel_runner::time_marks marks = orvel_runner::mark_time(grid, {1, 1000}, 1200);
     EXPECT_TRUE(marks.beat_lines.empty());
     for (std::size_t n = 1; n < marks.bar_lines.size(); ++n)
@@ -205,7 +225,7 @@ TEST(MarkTime, ManyBarsThinOutAndTimeSignaturesStillShow) {
 }
 
 TEST(MarkTime, TheLastBarNumbersStillEnd) {
-    const bar_grid grid(smf_file{0, 96, {smf_track{{}, 1536}}});
+    const bar_grid grid(written_file(smf_file{0, 96, {smf_track{{}, 1536}}}).view());
     constexpr std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
     for (const orvel_runner::bar_range range : {orvel_runner::bar_range{last, last}, {last - 3, last}}) {
         const orvel_runner::time_marks marks = orvel_runner::mark_time(grid, range, 1200);
@@ -218,7 +238,9 @@ TEST(MarkTime, TheLastBarNumbersStillEnd) {
 
 std::string svg_of(const smf_file& input, const smf_file& output, const std::string& name = "in.mid",
                    const std::string& box = "zor.solokey", orvel_runner::piano_roll_options options = {}) {
-    return orvel_runner::piano_roll_svg({name, box, input, output}, options);
+    const written_file in(input);
+    const written_file out(output);
+    return orvel_runner::piano_roll_svg({name, box, in.view(), out.view()}, options);
 }
 
 TEST(PianoRoll, RefusesAnEmptyRangeOfBars) {

@@ -15,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -540,10 +542,54 @@ TEST_F(Render, OtherEventsAndChannelsPassThroughInTheirTracks) {
 }
 
 // The whole command, with its files.
+// An input as a pipe or a device gives it: its bytes, perhaps followed by zeros without end, and no
+// size unless one is claimed. It counts the bytes it gave.
+class stream_input : public std::streambuf {
+public:
+    stream_input(const bytes& start, bool endless, std::optional<std::size_t> claimed_size = std::nullopt)
+        : start_(start), endless_(endless), claimed_size_(claimed_size) {}
+    std::size_t given() const { return given_; }
+
+protected:
+    int_type underflow() override {
+        const std::size_t left = given_ < start_.size() ? start_.size() - given_ : 0;
+        const std::size_t size = left > 0 ? std::min(left, chunk_.size()) : endless_ ? chunk_.size() : 0;
+        if (size == 0)
+            return traits_type::eof();
+        std::fill(chunk_.begin(), chunk_.end(), '\0');
+        std::copy_n(start_.begin() + static_cast<std::ptrdiff_t>(given_), std::min(left, size), chunk_.begin());
+        given_ += size;
+        setg(chunk_.data(), chunk_.data(), chunk_.data() + size);
+        return traits_type::to_int_type(chunk_[0]);
+    }
+    // Only where it is already, and its claimed end.
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+        if (!claimed_size_ || off != 0 || dir == std::ios_base::beg)
+            return pos_type(off_type(-1));
+        return dir == std::ios_base::end ? pos_type(off_type(*claimed_size_)) : position();
+    }
+    pos_type seekpos(pos_type at, std::ios_base::openmode) override {
+        return claimed_size_ && at == position() ? at : pos_type(off_type(-1));
+    }
+
+private:
+    pos_type position() const { return pos_type(off_type(given_ - static_cast<std::size_t>(egptr() - gptr()))); }
+
+    bytes start_;
+    bool endless_;
+    std::optional<std::size_t> claimed_size_;
+    std::array<char, 4096> chunk_{};
+    std::size_t given_ = 0;
+};
+
 class RenderCommand : public Render {
 protected:
     bool run(const bytes& input, const std::string& box, std::string& diagnostics) const {
         std::istringstream in(std::string(input.begin(), input.end()));
+        return run(in, box, diagnostics);
+    }
+
+    bool run(std::istream& in, const std::string& box, std::string& diagnostics) const {
         orvel_runner::render_options options;
         options.input_name = "in.mid";
         options.input = &in;
@@ -575,6 +621,53 @@ TEST_F(RenderCommand, WritesTheFileAndItsPianoRoll) {
     const bytes output{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
     EXPECT_EQ(orvel_runner::midi::read_smf(output),
               render(orvel_runner::midi::read_smf(input), "zor.solokey @priority 1"));
+}
+
+TEST_F(RenderCommand, AnInputOfUnknownSizeRendersAsAFileDoes) {
+    // Long enough to be read in several steps.
+    std::vector<key> keys;
+    for (std::uint32_t i = 0; i < 6000; ++i)
+        for (const key& k : chord)
+            keys.push_back({60 * i + k.tick, k.note, k.velocity});
+    const bytes input = join({header(0, 1), track(key_events(keys))});
+    const auto output = [&] { // closed again, so that the next run can replace it
+        std::ifstream written(folder / "out.mid", std::ios::binary);
+        return bytes(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
+    };
+    std::string diagnostics;
+    ASSERT_TRUE(run(input, "zor.solokey", diagnostics)) << diagnostics;
+    const bytes from_file = output();
+    stream_input pipe(input, false);
+    std::istream in(&pipe);
+    ASSERT_TRUE(run(in, "zor.solokey", diagnostics)) << diagnostics;
+    EXPECT_EQ(output(), from_file);
+}
+
+// Refused from its first bytes or its size, before the rest is read: a device that never ends,
+// a file of text, a file larger than a render reads.
+TEST_F(RenderCommand, AnInputThatIsNoMidiFileOrTooLargeIsRefusedAtOnce) {
+    struct refused {
+        const char* what;
+        stream_input input;
+        std::string diagnostics;
+    };
+    const std::string not_midi =
+        "orvel-host: in.mid: offset 0: not a MIDI file: it does not start with an MThd chunk\n";
+    refused cases[] = {
+        {"zeros without end", stream_input({}, true), not_midi},
+        {"text", stream_input({'h', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r', 'l', 'd', '!', '\n'}, true), not_midi},
+        {"more than 1 GiB", stream_input(header(0, 1), true, (std::size_t{1} << 30) + 1),
+         "orvel-host: in.mid: the file is larger than 1 GiB, the most a render reads\n"},
+    };
+    for (refused& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::istream in(&c.input);
+        std::string diagnostics;
+        EXPECT_FALSE(run(in, "zor.solokey", diagnostics));
+        EXPECT_EQ(diagnostics, c.diagnostics);
+        EXPECT_LE(c.input.given(), 4096u);
+        EXPECT_TRUE(files().empty());
+    }
 }
 
 TEST_F(RenderCommand, AChannelThatFellSilentIsAWarning) {

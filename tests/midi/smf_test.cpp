@@ -3,8 +3,9 @@
 
 #include "smf_bytes.h"
 
-#include "midi/smf_reader.h"
+#include "midi/smf_file.h"
 #include "midi/smf_writer.h"
+#include "midi/time_order.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +86,58 @@ TEST(SmfReader, ReadsEveryEventWholeAtItsTick) {
     EXPECT_EQ(file.tracks[0].end_tick, 144u);
 
     const auto key = [](const smf_event& e) {
-        const auto k = orvel_runner::midi::key_event_of(e);
+        const auto k = orvel_runner::midi::key_event_of(e.view());
         return k ? std::vector<int>{k->channel, k->note, k->velocity} : std::vector<int>{};
     };
     EXPECT_EQ(key(expected[2]), (std::vector<int>{0, 60, 100}));
     EXPECT_EQ(key(expected[4]), (std::vector<int>{0, 60, 0})) << "a note-on with velocity 0 is a note-off";
     EXPECT_EQ(key(expected[10]), (std::vector<int>{0, 64, 0})) << "the release velocity is not a key velocity";
     EXPECT_EQ(key(expected[5]), std::vector<int>{});
+}
+
+TEST(SmfReader, MergesTheTracksInTheOrderTheyArePlayed) {
+    // At one tick, the tracks in turn and each in its own order; a track may start late or hold
+    // nothing but its end.
+    const bytes file = join({header(1, 4), track({0x0A, 0xC0, 0x01, 0x00, 0xC0, 0x02, 0x0A, 0xC0, 0x03}),
+                             track({0x00, 0xC1, 0x01, 0x0A, 0xC1, 0x02, 0x00, 0xC1, 0x03}), track({}),
+                             track({0x05, 0xC2, 0x01, 0x0F, 0xC2, 0x02})});
+    const orvel_runner::midi::smf_view view = orvel_runner::midi::smf_view::of(file.data(), file.size());
+    orvel_runner::midi::time_order events(view);
+    std::vector<std::string> order;
+    for (orvel_runner::midi::placed_event placed; events.next(placed);)
+        order.push_back(std::to_string(placed.event.tick) + ":" + std::to_string(placed.track) + "." +
+                        std::to_string(placed.event.data[0]));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"0:1.1", "5:3.1", "10:0.1", "10:0.2", "10:1.2", "10:1.3", "20:0.3", "20:3.2"}));
+}
+
+TEST(SmfReader, ChecksTheHeaderFromTheFirstBytesAlone) {
+    struct start {
+        const char* name;
+        bytes first;
+        std::size_t offset; // of the error; 0 without one
+        std::string error;
+    };
+    const start cases[] = {
+        {"a file's header", header(1, 3), 0, ""},
+        {"a header cut short: the rest is for the whole file's reading", {'M', 'T', 'h', 'd', 0, 0}, 0, ""},
+        {"zeros, as from a device", bytes(14, 0), 0, "not a MIDI file: it does not start with an MThd chunk"},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, 0, "not a MIDI file: it does not start with an MThd chunk"},
+        {"a short header chunk", join({chunk("MThd", {0, 0, 0, 1}), {'M', 'T'}}), 4,
+         "header chunk length 4, expected at least 6"},
+        {"format 2", header(2, 1), 8, "format 2 is not supported (only 0 and 1)"},
+        {"format 0 with two tracks", header(0, 2), 10, "format 0 with 2 tracks, expected 1"},
+    };
+    for (const start& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            orvel_runner::midi::check_header(c.first.data(), c.first.size());
+            EXPECT_EQ(c.error, "");
+        } catch (const smf_error& e) {
+            EXPECT_EQ(e.offset(), c.offset);
+            EXPECT_EQ(e.what(), c.error);
+        }
+    }
 }
 
 TEST(SmfWriter, WritesEveryStatusByteAndGivesBackWhatWasRead) {

@@ -1,5 +1,7 @@
 #include "midi/bar_grid.h"
 
+#include "midi/time_order.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -24,8 +26,8 @@ double ticks_per_quarter(std::uint16_t division) {
     return ticks > 0 ? ticks : 1; // a division of nothing: each tick a quarter note
 }
 
-std::optional<meter> meter_of(const smf_event& e) {
-    if (e.status != meta_status || e.meta_type != time_signature_type || e.data.size() < 2 || e.data[0] == 0 ||
+std::optional<meter> meter_of(const event_view& e) {
+    if (e.status != meta_status || e.meta_type != time_signature_type || e.size < 2 || e.data[0] == 0 ||
         e.data[1] > finest_note_value_power)
         return std::nullopt;
     return meter{e.data[0], 1 << e.data[1]};
@@ -37,18 +39,19 @@ std::uint64_t whole_bars(double bars) {
 
 } // namespace
 
-bar_grid::bar_grid(const smf_file& file) : time_code_((file.division & 0x8000) != 0) {
-    const double quarter = ticks_per_quarter(file.division);
+bar_grid::bar_grid(const smf_view& file) : time_code_((file.division() & 0x8000) != 0) {
+    const double quarter = ticks_per_quarter(file.division());
     const auto span_of = [quarter](double start, std::uint64_t first_bar, meter m) {
         return meter_span{start, first_bar, m, quarter * 4 / m.note_value};
     };
     spans_.push_back(span_of(0, 1, meter{}));
-    for (const placed_event& placed : time_order(file)) {
-        const std::optional<meter> m = meter_of(*placed.event);
+    time_order events(file);
+    for (placed_event placed; events.next(placed);) {
+        const std::optional<meter> m = meter_of(placed.event);
         if (!m)
             continue;
         from_time_signatures_ = true;
-        const double tick = static_cast<double>(placed.event->tick);
+        const double tick = static_cast<double>(placed.event.tick);
         meter_span& last = spans_.back();
         if (tick == last.start) { // the later of two at one tick holds
             last = span_of(tick, last.first_bar, *m);

@@ -13,7 +13,7 @@
 // Ticks are doubles here: a beat of a fine meter need not be a whole number of ticks, and bar
 // numbers as large as a malformed file can ask for stay finite.
 
-#include "midi/smf.h"
+#include "midi/smf_reader.h"
 
 #include <cstdint>
 #include <vector>
@@ -39,7 +39,7 @@ struct meter_span {
 
 class bar_grid {
 public:
-    explicit bar_grid(const smf_file& file);
+    explicit bar_grid(const smf_view& file);
 
     const std::vector<meter_span>& spans() const { return spans_; } // in time order, never empty
     // Whether the file's own time signatures set the meter (else it is 4/4 throughout).
