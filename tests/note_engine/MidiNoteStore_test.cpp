@@ -88,7 +88,8 @@ TEST(MidiNoteStore, EqualNotesAmongOthersKeepArrivalOrderUpToThirtyEntries) {
     // A release takes the first copy out of both sequences.
     store.updateNote({65, 0});
     EXPECT_EQ(store.sortedNotes()[15], (MidiNote{65, 2}));
-    EXPECT_EQ(std::count(store.arrivalNotes().begin(), store.arrivalNotes().end(), MidiNote{65, 1}), 0);
+    const std::vector<MidiNote> arrival = store.arrivalNotes();
+    EXPECT_EQ(std::count(arrival.begin(), arrival.end(), MidiNote{65, 1}), 0);
 }
 
 TEST(MidiNoteStore, AnyNoteNumberIsStoredAndOrderedAsASignedInteger) {

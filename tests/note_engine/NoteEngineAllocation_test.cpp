@@ -22,10 +22,10 @@ TEST(NoteEngineAllocation, PlayingWithinTheReservedRoomAllocatesNothing) {
             const std::size_t before = testing::allocations();
             for (int round = 0; round < 3; ++round) {
                 for (std::int32_t i = 0; i < static_cast<std::int32_t>(MidiNoteStore::reserved_notes); ++i)
-                    noteEvent(voice, {(i * 7) % 13, 1 + i}).sendTo(sink, sink);
+                    voice.noteEvent({(i * 7) % 13, 1 + i}).sendTo(sink, sink);
                 for (std::int32_t i = 0; i < static_cast<std::int32_t>(MidiNoteStore::reserved_notes); ++i)
-                    noteEvent(voice, {(i * 5) % 13, 0}).sendTo(sink, sink);
-                clearNotes(voice).sendTo(sink, sink);
+                    voice.noteEvent({(i * 5) % 13, 0}).sendTo(sink, sink);
+                voice.clear().sendTo(sink, sink);
             }
             EXPECT_EQ(testing::allocations() - before, 0u) << "legato " << legato << ", priority " << priority;
         }
