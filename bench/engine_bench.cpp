@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -88,16 +89,21 @@ void heldArguments(benchmark::internal::Benchmark* bench) {
         bench->Arg(held);
 }
 
+// The voice lives on the heap, as a plug-in's voice lives in its box.
+std::unique_ptr<zor::MonoVoice> voiceHolding(std::int32_t held) {
+    auto voice = std::make_unique<zor::MonoVoice>();
+    for (std::int32_t i = 0; i < held; ++i)
+        voice->noteEvent(zor::bench::heldNote(i));
+    return voice;
+}
+
 void BM_EngineNoteEvent(benchmark::State& state) {
     const std::int32_t held = heldCount(state);
-    zor::MonoVoice voice;
-    for (std::int32_t i = 0; i < held; ++i)
-        voice.noteEvent(zor::bench::heldNote(i));
-
+    const auto voice = voiceHolding(held);
     CountingSink sink;
     std::int64_t event = 0;
     for (auto _ : state)
-        voice.noteEvent(zor::bench::togglingEvent(held, event++)).sendTo(sink, sink);
+        voice->noteEvent(zor::bench::togglingEvent(held, event++)).sendTo(sink, sink);
     zor::bench::reportEvents(state, sink.count);
 }
 BENCHMARK(BM_EngineNoteEvent)->Apply(heldArguments);
@@ -105,15 +111,12 @@ BENCHMARK(BM_EngineNoteEvent)->Apply(heldArguments);
 // What the note event does under the lock, called with nothing to lock: the voice alone.
 void BM_EngineNoteEventUnlocked(benchmark::State& state) {
     const std::int32_t held = heldCount(state);
-    zor::MonoVoice voice;
-    for (std::int32_t i = 0; i < held; ++i)
-        voice.noteEvent(zor::bench::heldNote(i));
-
+    const auto voice = voiceHolding(held);
     CountingSink sink;
     std::int64_t event = 0;
     for (auto _ : state) {
-        voice.note_store.updateNote(zor::bench::togglingEvent(held, event++));
-        voice.playNote().sendTo(sink, sink);
+        voice->note_store.updateNote(zor::bench::togglingEvent(held, event++));
+        voice->playNote().sendTo(sink, sink);
     }
     zor::bench::reportEvents(state, sink.count);
 }
@@ -121,15 +124,15 @@ BENCHMARK(BM_EngineNoteEventUnlocked)->Apply(heldArguments);
 
 void BM_NoteStackNoteEvent(benchmark::State& state) {
     const std::int32_t held = heldCount(state);
-    NoteStackVoice voice{static_cast<std::size_t>(held) + 1};
+    const auto voice = std::make_unique<NoteStackVoice>(static_cast<std::size_t>(held) + 1);
     CountingSink sink;
     for (std::int32_t i = 0; i < held; ++i)
-        voice.noteEvent(zor::bench::heldNote(i), sink);
+        voice->noteEvent(zor::bench::heldNote(i), sink);
 
     sink.count = 0;
     std::int64_t event = 0;
     for (auto _ : state)
-        voice.noteEvent(zor::bench::togglingEvent(held, event++), sink);
+        voice->noteEvent(zor::bench::togglingEvent(held, event++), sink);
     zor::bench::reportEvents(state, sink.count);
 }
 BENCHMARK(BM_NoteStackNoteEvent)->Apply(heldArguments);

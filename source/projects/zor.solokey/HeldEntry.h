@@ -6,7 +6,7 @@
 // to others by slot index, so the array may grow (indices stay valid where pointers would not)
 // and a freed slot is reused by the next note-on. The arrival links put the entry in the order
 // of note-ons; the other links put it among the entries of its note number, in one of two ways:
-// a note number of the MIDI keyboard (0 to 127) keeps its entries in a ring of their own, found
+// a note number of the MIDI keyboard (0 to 127) keeps its entries in a queue of their own, found
 // through a table by number; any other number is a node of a balanced tree. Which of the two an
 // entry uses follows from its note number alone, so the entry carries only that one's links.
 
@@ -20,10 +20,10 @@ namespace zor {
 using EntryIndex = std::uint32_t;
 constexpr EntryIndex no_entry = std::numeric_limits<EntryIndex>::max();
 
-// The links of an entry with a note number of the keyboard: the next newer entry of its note
-// number, the newest pointing back to the oldest.
-struct KeyRingLink {
-    EntryIndex next;
+// The link of an entry with a note number of the keyboard: the next newer entry of its note
+// number (stale in the newest).
+struct SameNumberLink {
+    EntryIndex newer;
 };
 
 // The links of any other entry: a tree node ordered by note number, equal numbers by arrival.
@@ -38,7 +38,7 @@ struct HeldEntry {
     EntryIndex older; // arrival order
     EntryIndex newer;
     union {
-        KeyRingLink ring;
+        SameNumberLink same_number;
         TreeLinks tree;
     };
 };

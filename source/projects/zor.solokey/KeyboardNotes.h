@@ -2,14 +2,15 @@
 
 // The held entries of note numbers 0 to 127, by number, at constant cost per event.
 //
-// Each of the 128 numbers keeps its entries in a ring in arrival order, reached through its
-// newest entry: the newest links to the oldest, each other entry to the next newer one. So a
-// note-on joins its ring at the newest end and a note-off leaves from the oldest, each in a few
-// steps however many entries are held, and the oldest and the newest of a number are both one
-// step away. A bit per number says whether it has a ring; the lowest and the highest held
-// numbers are the lowest and the highest bits set, found in one instruction each.
+// Each of the 128 numbers keeps its entries in a queue in arrival order: a table holds its
+// oldest and its newest entry, and each entry links to the next newer one. So a note-on joins
+// its queue at the newest end and a note-off leaves from the oldest, each in a step or two
+// however many entries are held, and the oldest and the newest of a number are both in the
+// table, so the usual note-off (of a number held once) reads nothing but the table. A bit per
+// number says whether it has a queue; the lowest and the highest held numbers are the lowest
+// and the highest bits set, found in one instruction each.
 //
-// The rings live in the entries (HeldEntry.h); this class owns only the table and the bits, so
+// The links live in the entries (HeldEntry.h); this class owns only the table and the bits, so
 // clearing it is forgetting the bits.
 
 #include "HeldEntry.h"
@@ -23,44 +24,43 @@ class KeyboardNotes {
 public:
     bool empty() const noexcept { return (held_[0] | held_[1]) == 0; }
 
-    // Puts the entry in `slots` (its note number on the keyboard) at the newest end of its ring.
+    // Puts the entry in `slots` (its note number on the keyboard) at the newest end of its queue.
     void add(HeldEntry* slots, EntryIndex entry) noexcept {
         const auto key = static_cast<std::uint32_t>(slots[entry].note.note);
-        EntryIndex& newest = newest_[key];
+        Queue& queue = queues_[key];
         if (isHeld(key)) {
-            slots[entry].ring.next = slots[newest].ring.next;
-            slots[newest].ring.next = entry;
+            slots[queue.newest].same_number.newer = entry;
         } else {
-            slots[entry].ring.next = entry;
+            queue.oldest = entry;
             held_[key / 64] |= bit(key);
         }
-        newest = entry;
+        queue.newest = entry;
     }
 
-    // Takes the oldest entry of the note number out of its ring; `no_entry` when none is held.
-    EntryIndex removeOldest(HeldEntry* slots, std::int32_t note) noexcept {
+    // Takes the oldest entry of the note number out of its queue; `no_entry` when none is held.
+    EntryIndex removeOldest(const HeldEntry* slots, std::int32_t note) noexcept {
         const auto key = static_cast<std::uint32_t>(note);
         if (!isHeld(key))
             return no_entry;
-        const EntryIndex newest = newest_[key];
-        const EntryIndex oldest = slots[newest].ring.next;
-        if (oldest == newest)
+        Queue& queue = queues_[key];
+        const EntryIndex oldest = queue.oldest;
+        if (oldest == queue.newest)
             held_[key / 64] &= ~bit(key);
         else
-            slots[newest].ring.next = slots[oldest].ring.next;
+            queue.oldest = slots[oldest].same_number.newer;
         return oldest;
     }
 
     // The first entry by note number: the oldest of the lowest number. Not empty.
-    EntryIndex lowest(const HeldEntry* slots) const noexcept {
+    EntryIndex lowest() const noexcept {
         const std::uint32_t key = held_[0] != 0 ? lowestBit(held_[0]) : 64 + lowestBit(held_[1]);
-        return slots[newest_[key]].ring.next;
+        return queues_[key].oldest;
     }
 
     // The last entry by note number: the newest of the highest number. Not empty.
     EntryIndex highest() const noexcept {
         const std::uint32_t key = held_[1] != 0 ? 64 + highestBit(held_[1]) : highestBit(held_[0]);
-        return newest_[key];
+        return queues_[key].newest;
     }
 
     // Calls `visit(entry)` for every entry, by note number, equal numbers oldest first.
@@ -69,12 +69,12 @@ public:
         for (std::uint32_t key = 0; key < 128; ++key) {
             if (!isHeld(key))
                 continue;
-            const EntryIndex newest = newest_[key];
-            EntryIndex entry = newest;
-            do {
-                entry = slots[entry].ring.next;
+            const Queue& queue = queues_[key];
+            for (EntryIndex entry = queue.oldest;; entry = slots[entry].same_number.newer) {
                 visit(entry);
-            } while (entry != newest);
+                if (entry == queue.newest)
+                    break;
+            }
         }
     }
 
@@ -92,7 +92,12 @@ private:
     bool isHeld(std::uint32_t key) const noexcept { return (held_[key / 64] & bit(key)) != 0; }
 
     std::array<std::uint64_t, 2> held_{};
-    std::array<EntryIndex, 128> newest_{}; // of each held number; stale where its bit is clear
+    struct Queue {
+        EntryIndex oldest;
+        EntryIndex newest;
+    };
+
+    std::array<Queue, 128> queues_{}; // stale where the number's bit is clear
 };
 
 } // namespace zor

@@ -8,10 +8,10 @@
 // oldest in both orders, and a note-off removes that one from both.
 //
 // Each entry has a slot that it keeps while it is held (HeldEntry.h), linked into a list in
-// arrival order, and into the entries of its note number: a ring per number for the numbers of
+// arrival order, and into the entries of its note number: a queue per number for the numbers of
 // the MIDI keyboard (KeyboardNotes.h), a balanced tree for any other (OffKeyboardNotes.h). A
 // note event costs a few steps on the keyboard and steps in the logarithm of the count off it,
-// however many entries are held, duplicates included; nothing is ever searched for or moved.
+// however many entries are held, duplicates included; entries are never scanned or moved.
 // The two orders are not kept as sequences: `sortedNotes()` and `arrivalNotes()` make them, for
 // inspection, off the note path.
 //
@@ -109,7 +109,7 @@ private:
             if (keyboard_.empty() || slots_[off].note.note < 0)
                 return off;
         }
-        return keyboard_.lowest(slots_.data());
+        return keyboard_.lowest();
     }
 
     EntryIndex highestEntry() const noexcept {
