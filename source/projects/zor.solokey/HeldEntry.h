@@ -27,9 +27,10 @@ struct SameNumberLink {
 };
 
 // The links of any other entry: a tree node ordered by note number, equal numbers by arrival.
+enum TreeSide : std::uint8_t { below = 0, above = 1 };
+
 struct TreeLinks {
-    EntryIndex below;
-    EntryIndex above;
+    EntryIndex child[2]; // by TreeSide
     std::int32_t height; // of the subtree under this node, 1 for a leaf
 };
 

@@ -5,50 +5,47 @@
 namespace zor {
 namespace {
 
+constexpr TreeSide opposite(TreeSide side) noexcept {
+    return side == below ? above : below;
+}
+
 std::int32_t heightOf(const HeldEntry* slots, EntryIndex node) noexcept {
     return node == no_entry ? 0 : slots[node].tree.height;
 }
 
+EntryIndex& child(HeldEntry* slots, EntryIndex node, TreeSide side) noexcept {
+    return slots[node].tree.child[side];
+}
+
+std::int32_t childHeight(const HeldEntry* slots, EntryIndex node, TreeSide side) noexcept {
+    return heightOf(slots, slots[node].tree.child[side]);
+}
+
 void updateHeight(HeldEntry* slots, EntryIndex node) noexcept {
-    TreeLinks& links = slots[node].tree;
-    links.height = 1 + std::max(heightOf(slots, links.below), heightOf(slots, links.above));
+    slots[node].tree.height = 1 + std::max(childHeight(slots, node, below), childHeight(slots, node, above));
 }
 
-// The child below the node takes its place; the order of the entries stays as it was.
-EntryIndex rotateBelowUp(HeldEntry* slots, EntryIndex node) noexcept {
-    const EntryIndex below = slots[node].tree.below;
-    slots[node].tree.below = slots[below].tree.above;
-    slots[below].tree.above = node;
+// The child on that side takes the node's place; the order of the entries stays as it was.
+EntryIndex rotateUp(HeldEntry* slots, EntryIndex node, TreeSide side) noexcept {
+    const EntryIndex risen = child(slots, node, side);
+    child(slots, node, side) = child(slots, risen, opposite(side));
+    child(slots, risen, opposite(side)) = node;
     updateHeight(slots, node);
-    updateHeight(slots, below);
-    return below;
-}
-
-EntryIndex rotateAboveUp(HeldEntry* slots, EntryIndex node) noexcept {
-    const EntryIndex above = slots[node].tree.above;
-    slots[node].tree.above = slots[above].tree.below;
-    slots[above].tree.below = node;
-    updateHeight(slots, node);
-    updateHeight(slots, above);
-    return above;
+    updateHeight(slots, risen);
+    return risen;
 }
 
 // Restores the balance of a node whose subtrees differ in height by at most two; returns the
 // subtree's new root.
 EntryIndex rebalance(HeldEntry* slots, EntryIndex node) noexcept {
-    TreeLinks& links = slots[node].tree;
-    const std::int32_t balance = heightOf(slots, links.below) - heightOf(slots, links.above);
-    if (balance > 1) {
-        const TreeLinks& below = slots[links.below].tree;
-        if (heightOf(slots, below.below) < heightOf(slots, below.above))
-            links.below = rotateAboveUp(slots, links.below);
-        return rotateBelowUp(slots, node);
-    }
-    if (balance < -1) {
-        const TreeLinks& above = slots[links.above].tree;
-        if (heightOf(slots, above.above) < heightOf(slots, above.below))
-            links.above = rotateBelowUp(slots, links.above);
-        return rotateAboveUp(slots, node);
+    const std::int32_t lean = childHeight(slots, node, below) - childHeight(slots, node, above);
+    if (lean > 1 || lean < -1) {
+        const TreeSide high = lean > 1 ? below : above;
+        const EntryIndex tall = child(slots, node, high);
+        // A tall child leaning inwards first leans outwards, so that one rotation balances.
+        if (childHeight(slots, tall, high) < childHeight(slots, tall, opposite(high)))
+            child(slots, node, high) = rotateUp(slots, tall, opposite(high));
+        return rotateUp(slots, node, high);
     }
     updateHeight(slots, node);
     return node;
@@ -56,40 +53,37 @@ EntryIndex rebalance(HeldEntry* slots, EntryIndex node) noexcept {
 
 EntryIndex insert(HeldEntry* slots, EntryIndex node, EntryIndex entry) noexcept {
     if (node == no_entry) {
-        slots[entry].tree = {no_entry, no_entry, 1};
+        slots[entry].tree = {{no_entry, no_entry}, 1};
         return entry;
     }
-    TreeLinks& links = slots[node].tree;
     // An equal number goes above: the new entry is the newest of its number.
-    if (slots[entry].note.note < slots[node].note.note)
-        links.below = insert(slots, links.below, entry);
-    else
-        links.above = insert(slots, links.above, entry);
+    const TreeSide side = slots[entry].note.note < slots[node].note.note ? below : above;
+    child(slots, node, side) = insert(slots, child(slots, node, side), entry);
     return rebalance(slots, node);
 }
 
 // Takes the first node of the subtree out into `removed`; returns the subtree's new root.
 EntryIndex removeFirst(HeldEntry* slots, EntryIndex node, EntryIndex& removed) noexcept {
-    TreeLinks& links = slots[node].tree;
-    if (links.below == no_entry) {
+    if (child(slots, node, below) == no_entry) {
         removed = node;
-        return links.above;
+        return child(slots, node, above);
     }
-    links.below = removeFirst(slots, links.below, removed);
+    child(slots, node, below) = removeFirst(slots, child(slots, node, below), removed);
     return rebalance(slots, node);
 }
 
 // The subtree without its root node.
 EntryIndex withoutRoot(HeldEntry* slots, EntryIndex node) noexcept {
-    const TreeLinks& links = slots[node].tree;
-    if (links.below == no_entry)
-        return links.above;
-    if (links.above == no_entry)
-        return links.below;
+    const EntryIndex lower = child(slots, node, below);
+    const EntryIndex upper = child(slots, node, above);
+    if (lower == no_entry)
+        return upper;
+    if (upper == no_entry)
+        return lower;
     EntryIndex successor = no_entry;
-    const EntryIndex rest = removeFirst(slots, links.above, successor);
-    slots[successor].tree.below = links.below;
-    slots[successor].tree.above = rest;
+    const EntryIndex rest = removeFirst(slots, upper, successor);
+    child(slots, successor, below) = lower;
+    child(slots, successor, above) = rest;
     return rebalance(slots, successor);
 }
 
@@ -98,19 +92,13 @@ EntryIndex withoutRoot(HeldEntry* slots, EntryIndex node) noexcept {
 EntryIndex removeFirstOf(HeldEntry* slots, EntryIndex node, std::int32_t note, EntryIndex& removed) noexcept {
     if (node == no_entry)
         return no_entry;
-    TreeLinks& links = slots[node].tree;
     const std::int32_t number = slots[node].note.note;
-    if (note < number) {
-        links.below = removeFirstOf(slots, links.below, note, removed);
-    } else if (note > number) {
-        links.above = removeFirstOf(slots, links.above, note, removed);
-    } else {
-        // Older entries of the number can only lie below this one.
-        links.below = removeFirstOf(slots, links.below, note, removed);
-        if (removed == no_entry) {
-            removed = node;
-            return withoutRoot(slots, node);
-        }
+    // Older entries of an equal number can only lie below this one.
+    const TreeSide side = note <= number ? below : above;
+    child(slots, node, side) = removeFirstOf(slots, child(slots, node, side), note, removed);
+    if (removed == no_entry && note == number) {
+        removed = node;
+        return withoutRoot(slots, node);
     }
     return removed == no_entry ? node : rebalance(slots, node);
 }
@@ -128,16 +116,17 @@ EntryIndex OffKeyboardNotes::removeOldest(HeldEntry* slots, std::int32_t note) n
 }
 
 EntryIndex OffKeyboardNotes::lowest(const HeldEntry* slots) const noexcept {
-    EntryIndex node = root_;
-    while (slots[node].tree.below != no_entry)
-        node = slots[node].tree.below;
-    return node;
+    return end(slots, below);
 }
 
 EntryIndex OffKeyboardNotes::highest(const HeldEntry* slots) const noexcept {
+    return end(slots, above);
+}
+
+EntryIndex OffKeyboardNotes::end(const HeldEntry* slots, TreeSide side) const noexcept {
     EntryIndex node = root_;
-    while (slots[node].tree.above != no_entry)
-        node = slots[node].tree.above;
+    while (slots[node].tree.child[side] != no_entry)
+        node = slots[node].tree.child[side];
     return node;
 }
 

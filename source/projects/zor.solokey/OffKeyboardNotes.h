@@ -43,13 +43,15 @@ public:
     void clear() noexcept { root_ = no_entry; }
 
 private:
+    EntryIndex end(const HeldEntry* slots, TreeSide side) const noexcept; // the last node that way
+
     template <class Visit>
     static void visitSubtree(const HeldEntry* slots, EntryIndex node, Visit& visit) {
         if (node == no_entry)
             return;
-        visitSubtree(slots, slots[node].tree.below, visit);
+        visitSubtree(slots, slots[node].tree.child[below], visit);
         visit(node);
-        visitSubtree(slots, slots[node].tree.above, visit);
+        visitSubtree(slots, slots[node].tree.child[above], visit);
     }
 
     EntryIndex root_ = no_entry;
