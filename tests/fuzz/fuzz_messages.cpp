@@ -165,7 +165,7 @@ void checkMode(t_object* box, const char* name) {
 
 void checkBox(t_object* box) {
     const zor::solokey& object = qnw::kelm::record_of<zor::solokey>(box)->object();
-    if (const std::string fault = zor::testing::storeFault(object.note_store); !fault.empty())
+    if (const std::string fault = zor::testing::storeFault(object.voice.note_store); !fault.empty())
         fail(fault);
     checkMode(box, "legatomode");
     checkMode(box, "priority");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <random>
 #include <vector>
 
 namespace zor {
@@ -88,7 +89,8 @@ TEST(MidiNoteStore, EqualNotesAmongOthersKeepArrivalOrderUpToThirtyEntries) {
     // A release takes the first copy out of both sequences.
     store.updateNote({65, 0});
     EXPECT_EQ(store.sortedNotes()[15], (MidiNote{65, 2}));
-    EXPECT_EQ(std::count(store.arrivalNotes().begin(), store.arrivalNotes().end(), MidiNote{65, 1}), 0);
+    const std::vector<MidiNote> arrival = store.arrivalNotes();
+    EXPECT_EQ(std::count(arrival.begin(), arrival.end(), MidiNote{65, 1}), 0);
 }
 
 TEST(MidiNoteStore, AnyNoteNumberIsStoredAndOrderedAsASignedInteger) {
@@ -108,6 +110,63 @@ TEST(MidiNoteStore, ClearEmptiesBothSequences) {
     EXPECT_TRUE(store.arrivalNotes().empty());
     play(store, {{62, 1}});
     EXPECT_EQ(store.sortedNotes(), notes({{62, 1}}));
+}
+
+// The store as its orders are defined: two plain sequences, a note-on appended to both, a
+// note-off erasing the first entry of its number from each, the first kept sorted by a stable
+// sort.
+struct DefiningSequences {
+    std::vector<MidiNote> sorted;
+    std::vector<MidiNote> arrival;
+
+    void update(const MidiNote& n) {
+        if (n.velocity > 0) {
+            sorted.push_back(n);
+            arrival.push_back(n);
+            std::stable_sort(sorted.begin(), sorted.end());
+            return;
+        }
+        for (std::vector<MidiNote>* order : {&sorted, &arrival}) {
+            const auto first =
+                std::find_if(order->begin(), order->end(), [&](const MidiNote& entry) { return entry.note == n.note; });
+            if (first != order->end())
+                order->erase(first);
+        }
+    }
+};
+
+// Random events on few note numbers, so that most are held several times: on the keyboard, at
+// both of its edges, just off it and at the ends of the 32-bit range, where the two halves of
+// the store meet. Two thirds of the events are note-ons, so over a thousand entries pile up
+// between the clears.
+TEST(MidiNoteStore, KeepsTheDefinedOrdersOverLongRandomStreams) {
+    const std::vector<std::int32_t> numbers = {INT32_MIN, -1000, -2,  -1,  0,   1,      60,       61,
+                                               126,       127,   128, 129, 500, 100000, INT32_MAX};
+    std::mt19937 random{25};
+    MidiNoteStore store;
+    DefiningSequences expected;
+    for (int event = 1; event <= 20000; ++event) {
+        const std::int32_t note = numbers[random() % numbers.size()];
+        const bool on = random() % 3 != 0;
+        const std::int32_t velocity = on ? static_cast<std::int32_t>(1 + random() % 127) // a note-off is 0 or -1
+                                         : -static_cast<std::int32_t>(random() % 2);
+        store.updateNote({note, velocity});
+        expected.update({note, velocity});
+        ASSERT_EQ(store.size(), expected.arrival.size()) << "event " << event;
+        if (!expected.arrival.empty()) {
+            ASSERT_EQ(store.lowest(), expected.sorted.front()) << "event " << event;
+            ASSERT_EQ(store.highest(), expected.sorted.back()) << "event " << event;
+            ASSERT_EQ(store.latest(), expected.arrival.back()) << "event " << event;
+        }
+        if (event % 97 == 0) {
+            ASSERT_EQ(store.sortedNotes(), expected.sorted) << "event " << event;
+            ASSERT_EQ(store.arrivalNotes(), expected.arrival) << "event " << event;
+        }
+        if (event % 5000 == 0) { // and the store works on after a clear
+            store.clear();
+            expected = {};
+        }
+    }
 }
 
 } // namespace

@@ -72,7 +72,7 @@ std::ostream& operator<<(std::ostream& out, const Sequence& sequence) {
 }
 
 std::string play(MonoVoice& voice, Recorder& recorder, const std::string& event) {
-    noteEvent(voice, parseEvent(event)).sendTo(recorder.velocity, recorder.note);
+    voice.noteEvent(parseEvent(event)).sendTo(recorder.velocity, recorder.note);
     return recorder.take();
 }
 
@@ -285,12 +285,12 @@ protected:
 
     std::string release() {
         std::lock_guard<std::mutex> lock{voice.store_mutex};
-        releaseNote(voice).sendTo(recorder.velocity, recorder.note);
+        voice.releaseNote().sendTo(recorder.velocity, recorder.note);
         return recorder.take();
     }
 
     std::string clear() {
-        clearNotes(voice).sendTo(recorder.velocity, recorder.note);
+        voice.clear().sendTo(recorder.velocity, recorder.note);
         return recorder.take();
     }
 

@@ -17,7 +17,7 @@ TEST_F(SolokeyTest, ANoteEventThroughTheHostAllocatesNothing) {
     const auto play = &upstream_box::play;
     for (std::int32_t note = 40; note < 50; ++note)
         play(note, 100);
-    ASSERT_EQ(objectOf(box).note_store.size(), 10u);
+    ASSERT_EQ(objectOf(box).voice.note_store.size(), 10u);
 
     recorder.reset(); // it stores what it sees; this observer only counts
     std::size_t sent = 0;

@@ -10,12 +10,12 @@ namespace {
 TEST_F(SolokeyTest, StartsWithItsDeclaredState) {
     orvel_host::t_object* box = newBox();
     const solokey& object = objectOf(box);
-    EXPECT_TRUE(object.note_store.empty());
-    EXPECT_EQ(object.legato_setting, 0);
-    EXPECT_EQ(object.priority_setting, 0);
+    EXPECT_TRUE(object.voice.note_store.empty());
+    EXPECT_EQ(object.voice.legato_setting, 0);
+    EXPECT_EQ(object.voice.priority_setting, 0);
     EXPECT_EQ(object.current_velocity, 0);
-    EXPECT_FALSE(object.sounding);
-    EXPECT_EQ(object.last_played, (MidiNote{-1, -1}));
+    EXPECT_FALSE(object.voice.sounding);
+    EXPECT_EQ(object.voice.last_played, (MidiNote{-1, -1}));
     EXPECT_EQ(attribute(box, "legatomode"), 0);
     EXPECT_EQ(attribute(box, "priority"), 0);
     EXPECT_EQ(orvel_host::inlet_count(box), 2);
@@ -25,7 +25,7 @@ TEST_F(SolokeyTest, StartsWithItsDeclaredState) {
 TEST_F(SolokeyTest, NumbersOnTheLeftAreNotesWithTheVelocityFromTheRight) {
     orvel_host::t_object* box = newBox();
     EXPECT_EQ(note(box, 60), "-") << "no velocity yet: a note-off of a note not held";
-    EXPECT_TRUE(objectOf(box).note_store.empty());
+    EXPECT_TRUE(objectOf(box).voice.note_store.empty());
 
     EXPECT_EQ(deliver(box, 1, "int", "100"), "-");
     EXPECT_EQ(note(box, 60), "V 100, N 60");
@@ -46,7 +46,7 @@ TEST_F(SolokeyTest, ListsCarryNoteAndVelocity) {
 TEST_F(SolokeyTest, AListOnTheRightSetsTheVelocityTwiceAndPlaysNothing) {
     orvel_host::t_object* box = newBox();
     EXPECT_EQ(deliver(box, 1, "list", "60 100"), "-");
-    EXPECT_TRUE(objectOf(box).note_store.empty());
+    EXPECT_TRUE(objectOf(box).voice.note_store.empty());
     EXPECT_EQ(objectOf(box).current_velocity, 60);
     EXPECT_EQ(note(box, 64), "V 60, N 64");
 }
@@ -66,7 +66,7 @@ TEST_F(SolokeyTest, AListOfAnyOtherLengthIsOneErrorLine) {
         EXPECT_EQ(lines[0].text, "list size must be 2");
     }
     EXPECT_EQ(objectOf(box).current_velocity, 33);
-    EXPECT_TRUE(objectOf(box).note_store.empty());
+    EXPECT_TRUE(objectOf(box).voice.note_store.empty());
 }
 
 TEST_F(SolokeyTest, ClearOnEitherInletReleasesTheSoundingNote) {
@@ -76,7 +76,7 @@ TEST_F(SolokeyTest, ClearOnEitherInletReleasesTheSoundingNote) {
         play(box, 60, 100);
         play(box, 64, 90);
         EXPECT_EQ(deliver(box, inlet, "clear", "these are ignored"), "V 0, N 64") << "inlet " << inlet;
-        EXPECT_TRUE(objectOf(box).note_store.empty());
+        EXPECT_TRUE(objectOf(box).voice.note_store.empty());
         EXPECT_EQ(play(box, 64, 90), "V 90, N 64") << "the note last sent sounds again";
         deliver(box, 0, "clear", "");
     }
@@ -112,7 +112,7 @@ TEST_F(SolokeyTest, AttributeMessagesSetTheModes) {
 TEST_F(SolokeyTest, AnUnknownLegatoModeIsKeptButReadsBackLimited) {
     orvel_host::t_object* box = newBox();
     deliver(box, 0, "legatomode", "7");
-    EXPECT_EQ(objectOf(box).legato_setting, 7);
+    EXPECT_EQ(objectOf(box).voice.legato_setting, 7);
     EXPECT_EQ(attribute(box, "legatomode"), 2);
     EXPECT_EQ(play(box, 60, 100), "-");
     deliver(box, 0, "legatomode", "0");
@@ -135,14 +135,14 @@ TEST_F(SolokeyTest, AModeNameIsNotAModeValue) {
     orvel_host::t_object* box = newBox();
     deliver(box, 0, "legatomode", "1");
     deliver(box, 0, "legatomode", "Overlap");
-    EXPECT_EQ(objectOf(box).legato_setting, 0) << "the host makes 0 of a symbol";
+    EXPECT_EQ(objectOf(box).voice.legato_setting, 0) << "the host makes 0 of a symbol";
     EXPECT_EQ(attribute(box, "legatomode"), 0);
 }
 
 TEST_F(SolokeyTest, AttributeArgumentsApplyAfterCreation) {
     orvel_host::t_object* box = newBox("@legatomode 2");
     EXPECT_EQ(attribute(box, "legatomode"), 2);
-    EXPECT_EQ(objectOf(box).legato_setting, 2);
+    EXPECT_EQ(objectOf(box).voice.legato_setting, 2);
     play(box, 60, 100);
     EXPECT_EQ(play(box, 64, 90), "N 64");
 
@@ -157,9 +157,9 @@ TEST_F(SolokeyTest, AnAttributeSetOffTheMainThreadWaitsForTheMainLoop) {
     orvel_host::t_object* box = newBox();
     deliver(box, 0, "legatomode", "1", orvel_host::thread::timer);
     deliver(box, 0, "legatomode", "2", orvel_host::thread::timer);
-    EXPECT_EQ(objectOf(box).legato_setting, 0);
+    EXPECT_EQ(objectOf(box).voice.legato_setting, 0);
     orvel_host::run_main_loop_turn();
-    EXPECT_EQ(objectOf(box).legato_setting, 2);
+    EXPECT_EQ(objectOf(box).voice.legato_setting, 2);
     EXPECT_EQ(attribute(box, "legatomode"), 2);
 }
 
@@ -180,7 +180,7 @@ TEST_F(SolokeyTest, FreeingASoundingBoxSendsNothing) {
 TEST_F(SolokeyTest, ADirectCallWithoutAtomsDoesNothing) {
     orvel_host::t_object* box = newBox();
     EXPECT_TRUE(objectOf(box).try_call("float", {}).empty());
-    EXPECT_TRUE(objectOf(box).note_store.empty());
+    EXPECT_TRUE(objectOf(box).voice.note_store.empty());
     EXPECT_TRUE(recorder->values().empty());
 }
 
@@ -219,9 +219,9 @@ TEST_F(SolokeyTest, ADownstreamBoxMaySendBackIntoTheObject) {
     });
     orvel_host::send(box, 0, "list", orvel_host::parse_atoms("60 100"));
     EXPECT_TRUE(reflected);
-    EXPECT_TRUE(objectOf(box).note_store.empty());
-    EXPECT_FALSE(objectOf(box).sounding);
-    EXPECT_EQ(objectOf(box).last_played, (MidiNote{67, 50}));
+    EXPECT_TRUE(objectOf(box).voice.note_store.empty());
+    EXPECT_FALSE(objectOf(box).voice.sounding);
+    EXPECT_EQ(objectOf(box).voice.last_played, (MidiNote{67, 50}));
 }
 
 TEST_F(SolokeyTest, TheNoteOutletMayFeedTheVelocityInlet) {

@@ -121,7 +121,7 @@ long lastSet(const std::vector<mode_change>& changes, std::size_t box, const std
 // three legato modes, whatever the store held: a candidate equal to the sounding note sends
 // nothing.
 MidiNote sureToSound(const solokey& object) {
-    const bool low = is(object.priority_setting, priority::low_note);
+    const bool low = is(object.voice.priority_setting, priority::low_note);
     return MidiNote{low ? -1000 : 1000, 1};
 }
 
@@ -181,11 +181,11 @@ protected:
         for (std::size_t i = 0; i < box_count; ++i) {
             SCOPED_TRACE("box " + std::to_string(i));
             solokey& object = objectOf(boxes[i]);
-            EXPECT_EQ(storeFault(object.note_store), "");
+            EXPECT_EQ(storeFault(object.voice.note_store), "");
             for (const char* name : {"legatomode", "priority"})
                 EXPECT_EQ(attribute(boxes[i], name), lastSet(changes, i, name)) << name;
-            EXPECT_EQ(object.legato_setting, lastSet(changes, i, "legatomode"));
-            EXPECT_EQ(object.priority_setting, lastSet(changes, i, "priority"));
+            EXPECT_EQ(object.voice.legato_setting, lastSet(changes, i, "legatomode"));
+            EXPECT_EQ(object.voice.priority_setting, lastSet(changes, i, "priority"));
 
             EXPECT_GT(qnw::kelm::record_of<reflector>(reflectors[i])->object().received, reflector::every)
                 << "the box behind the note outlet played back into the solokey";
@@ -202,16 +202,16 @@ protected:
         recorder.emplace();
         const MidiNote sure = sureToSound(object);
         orvel_host::send_list(box, 0, {make_int(sure.note), make_int(sure.velocity)});
-        ASSERT_TRUE(object.sounding);
+        ASSERT_TRUE(object.voice.sounding);
         if (way == release_by::note_offs) {
-            const std::vector<MidiNote> held = object.note_store.arrivalNotes();
+            const std::vector<MidiNote> held = object.voice.note_store.arrivalNotes();
             for (const MidiNote& n : held)
                 orvel_host::send_list(box, 0, {make_int(n.note), make_int(0)});
         } else {
             orvel_host::send(box, 0, "clear");
         }
-        EXPECT_TRUE(object.note_store.empty());
-        EXPECT_FALSE(object.sounding);
+        EXPECT_TRUE(object.voice.note_store.empty());
+        EXPECT_FALSE(object.voice.sounding);
 
         std::vector<orvel_host::sent_value> sent_by_box;
         for (const auto& v : recorder->values())
@@ -223,7 +223,7 @@ protected:
         EXPECT_EQ(velocity.outlet, 1);
         EXPECT_EQ(velocity.value, 0);
         EXPECT_EQ(note.outlet, 0);
-        EXPECT_EQ(note.value, object.last_played.note);
+        EXPECT_EQ(note.value, object.voice.last_played.note);
         recorder.reset();
     }
 };

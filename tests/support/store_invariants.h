@@ -3,8 +3,9 @@
 // The invariants of a held-note store, for tests that cannot know what it holds (several
 // threads at once, fuzzed input): both sequences hold the same entries, every entry is a
 // note-on's, and sortedNotes is arrivalNotes sorted by note number with equal note numbers in
-// arrival order. Entries are compared with their velocities, so the first entry of a note
-// number must be the same note in both sequences.
+// arrival order; the size and the three ends the voice reads agree with them. Entries are
+// compared with their velocities, so the first entry of a note number must be the same note in
+// both sequences.
 
 #include "MidiNoteStore.h"
 
@@ -23,12 +24,18 @@ inline std::string notesText(const std::vector<MidiNote>& notes) {
 
 // What is wrong with the store; empty when it is whole.
 inline std::string storeFault(const MidiNoteStore& store) {
-    const std::vector<MidiNote>& arrival = store.arrivalNotes();
+    const std::vector<MidiNote> arrival = store.arrivalNotes();
+    const std::vector<MidiNote> sorted = store.sortedNotes();
     std::vector<MidiNote> by_number = arrival;
     std::stable_sort(by_number.begin(), by_number.end());
-    if (store.sortedNotes() != by_number)
-        return "sortedNotes " + notesText(store.sortedNotes()) + "is not arrivalNotes " + notesText(arrival) +
+    if (sorted != by_number)
+        return "sortedNotes " + notesText(sorted) + "is not arrivalNotes " + notesText(arrival) +
                "sorted by note number";
+    if (store.size() != arrival.size())
+        return "size " + std::to_string(store.size()) + " of " + notesText(arrival);
+    if (!arrival.empty() &&
+        (store.lowest() != sorted.front() || store.highest() != sorted.back() || store.latest() != arrival.back()))
+        return "lowest, highest or latest is not an end of its order: " + notesText(sorted);
     for (const MidiNote& n : arrival)
         if (n.velocity <= 0)
             return "a held entry with velocity " + std::to_string(n.velocity) + ": " + notesText(arrival);

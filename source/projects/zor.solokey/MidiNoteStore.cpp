@@ -1,55 +1,57 @@
 #include "MidiNoteStore.h"
 
-#include <algorithm>
+#include <new>
 
 namespace zor {
-namespace {
-
-// The last step of an insertion sort: the sequence is sorted but for its newest entry, which
-// moves left past every entry with a greater note number and stops behind equal ones, so equal
-// notes stay in arrival order. Unlike the standard stable sort it never asks for a buffer.
-void sinkNewest(std::vector<MidiNote>& notes) noexcept {
-    const MidiNote newest = notes.back();
-    std::size_t slot = notes.size() - 1;
-    for (; slot > 0 && newest < notes[slot - 1]; --slot)
-        notes[slot] = notes[slot - 1];
-    notes[slot] = newest;
-}
-
-void eraseFirstOf(std::vector<MidiNote>& notes, std::int32_t note) noexcept {
-    const auto found =
-        std::find_if(notes.begin(), notes.end(), [note](const MidiNote& entry) { return entry.note == note; });
-    if (found != notes.end())
-        notes.erase(found);
-}
-
-} // namespace
 
 MidiNoteStore::MidiNoteStore() {
-    sorted_.reserve(reserved_notes);
-    arrival_.reserve(reserved_notes);
-}
-
-void MidiNoteStore::updateNote(const MidiNote& n) {
-    if (n.velocity > 0) {
-        sorted_.push_back(n);
-        try {
-            arrival_.push_back(n);
-        } catch (...) {
-            sorted_.pop_back(); // both sequences must keep holding the same notes
-            throw;
-        }
-        sinkNewest(sorted_);
-    } else {
-        // Erasing keeps the order of what remains, so nothing needs sorting.
-        eraseFirstOf(sorted_, n.note);
-        eraseFirstOf(arrival_, n.note);
-    }
+    slots_.reserve(1 + reserved_notes);
+    slots_.emplace_back();
+    closeArrival();
 }
 
 void MidiNoteStore::clear() noexcept {
-    sorted_.clear();
-    arrival_.clear();
+    slots_.erase(slots_.begin() + 1, slots_.end()); // keeps the room
+    closeArrival();
+    free_ = no_entry;
+    count_ = 0;
+    keyboard_.clear();
+    off_keyboard_.clear();
+}
+
+void MidiNoteStore::closeArrival() noexcept {
+    slots_[arrival].older = slots_[arrival].newer = arrival;
+}
+
+EntryIndex MidiNoteStore::newSlot() {
+    if (slots_.size() >= no_entry)
+        throw std::bad_alloc{}; // every slot index is taken
+    slots_.emplace_back();
+    return static_cast<EntryIndex>(slots_.size() - 1);
+}
+
+std::vector<MidiNote> MidiNoteStore::sortedNotes() const {
+    std::vector<MidiNote> notes;
+    notes.reserve(count_);
+    const auto take = [&](EntryIndex entry) { notes.push_back(slots_[entry].note); };
+    off_keyboard_.visitInOrder(slots_.data(), [&](EntryIndex entry) {
+        if (slots_[entry].note.note < 0)
+            take(entry);
+    });
+    keyboard_.visitInOrder(slots_.data(), take);
+    off_keyboard_.visitInOrder(slots_.data(), [&](EntryIndex entry) {
+        if (slots_[entry].note.note >= 0)
+            take(entry);
+    });
+    return notes;
+}
+
+std::vector<MidiNote> MidiNoteStore::arrivalNotes() const {
+    std::vector<MidiNote> notes;
+    notes.reserve(count_);
+    for (EntryIndex entry = slots_[arrival].newer; entry != arrival; entry = slots_[entry].newer)
+        notes.push_back(slots_[entry].note);
+    return notes;
 }
 
 } // namespace zor

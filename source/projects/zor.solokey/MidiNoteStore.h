@@ -1,24 +1,29 @@
 #pragma once
 
-// The notes that are held right now, kept in two orders.
+// The notes that are held right now, in two orders: by note number and by arrival.
 //
-// `sortedNotes` holds them by note number, `arrivalNotes` by the arrival of their note-on,
-// oldest first, so the voice takes the lowest, the highest or the latest held note straight
-// from an end of a sequence. A note pressed again while held is a second entry with its own
-// velocity; a note-off removes the first entry of that note number from each sequence.
+// The voice takes the lowest, the highest or the latest held note, and gets each in a few
+// steps. A note pressed again while held is a second entry with its own velocity. Equal note
+// numbers keep their arrival order among themselves, so the first entry of a number is its
+// oldest in both orders, and a note-off removes that one from both.
 //
-// Entries with equal note numbers stay in arrival order in `sortedNotes`: `sortedNotes` is
-// sorted before every update, so a new entry only has to sink into place, as in an insertion
-// sort, stopping behind entries of its own note number; a removal keeps the order. So the first
-// entry of a note number is its oldest in both sequences, and a note-off removes the same entry
-// from both.
+// Each entry has a slot that it keeps while it is held (HeldEntry.h), linked into a list in
+// arrival order, and into the entries of its note number: a queue per number for the numbers of
+// the MIDI keyboard (KeyboardNotes.h), a balanced tree for any other (OffKeyboardNotes.h). A
+// note event costs a few steps on the keyboard and steps in the logarithm of the count off it,
+// however many entries are held, duplicates included; entries are never scanned or moved.
+// The two orders are not kept as sequences: `sortedNotes()` and `arrivalNotes()` make them, for
+// inspection, off the note path.
 //
-// Storage is reserved for every key of a MIDI keyboard up front, so playing that holds each key
-// at most once (as the runner plays a channel) never allocates; beyond that the sequences grow
-// without limit. A failed allocation leaves the store
-// as it was. The store is a plain value with no lock: its owner serialises every change.
+// Room for 128 entries is reserved up front, so playing that holds at most that many at once
+// (as the runner plays a channel: each key at most once) never allocates; beyond that the slots
+// grow without limit. A failed allocation leaves the store as it was. The store is a plain
+// value with no lock: its owner serialises every change.
 
+#include "HeldEntry.h"
+#include "KeyboardNotes.h"
 #include "MidiNote.h"
+#include "OffKeyboardNotes.h"
 
 #include <cstddef>
 #include <vector>
@@ -32,24 +37,98 @@ public:
 
     MidiNoteStore();
 
-    // Applies one note event: a note-on adds an entry, a note-off removes one.
-    void updateNote(const MidiNote& n);
+    // Applies one note event: a note-on adds an entry, a note-off removes the oldest entry of its
+    // note number, if one is held.
+    void updateNote(const MidiNote& n) {
+        if (n.velocity > 0) {
+            const EntryIndex entry = takeSlot(n); // the only step that can fail
+            if (onKeyboard(n.note))
+                keyboard_.add(slots_.data(), entry);
+            else
+                off_keyboard_.add(slots_.data(), entry);
+            ++count_;
+            return;
+        }
+        const EntryIndex entry = onKeyboard(n.note) ? keyboard_.removeOldest(slots_.data(), n.note)
+                                                    : off_keyboard_.removeOldest(slots_.data(), n.note);
+        if (entry != no_entry)
+            freeSlot(entry);
+    }
 
-    // Empties both sequences at once.
+    // Empties the store at once.
     void clear() noexcept;
 
-    const std::vector<MidiNote>& sortedNotes() const noexcept { return sorted_; }
-    const std::vector<MidiNote>& arrivalNotes() const noexcept { return arrival_; }
+    bool empty() const noexcept { return count_ == 0; }
+    std::size_t size() const noexcept { return count_; }
 
-    bool empty() const noexcept { return sorted_.empty(); }
-    std::size_t size() const noexcept { return sorted_.size(); }
-    const MidiNote& lowest() const noexcept { return sorted_.front(); }
-    const MidiNote& highest() const noexcept { return sorted_.back(); }
-    const MidiNote& latest() const noexcept { return arrival_.back(); }
+    // The first entry by note number, the last by note number and the last by arrival. Not empty.
+    const MidiNote& lowest() const noexcept { return slots_[lowestEntry()].note; }
+    const MidiNote& highest() const noexcept { return slots_[highestEntry()].note; }
+    const MidiNote& latest() const noexcept { return slots_[slots_[arrival].older].note; }
+
+    // The entries by note number, equal numbers in arrival order, and by arrival, oldest first.
+    std::vector<MidiNote> sortedNotes() const;
+    std::vector<MidiNote> arrivalNotes() const;
 
 private:
-    std::vector<MidiNote> sorted_;
-    std::vector<MidiNote> arrival_;
+    // The slot that closes the arrival order into a ring: its newer entry is the oldest held,
+    // its older entry the newest, itself when nothing is held.
+    static constexpr EntryIndex arrival = 0;
+
+    // A slot for the note, as the newest in arrival order.
+    EntryIndex takeSlot(const MidiNote& n) {
+        EntryIndex entry = free_;
+        if (entry != no_entry)
+            free_ = slots_[entry].newer;
+        else
+            entry = newSlot();
+        HeldEntry& slot = slots_[entry];
+        const EntryIndex newest = slots_[arrival].older;
+        slot.note = n;
+        slot.older = newest;
+        slot.newer = arrival;
+        slots_[newest].newer = entry;
+        slots_[arrival].older = entry;
+        return entry;
+    }
+
+    // Takes the entry out of the arrival order and frees its slot.
+    void freeSlot(EntryIndex entry) noexcept {
+        HeldEntry& slot = slots_[entry];
+        slots_[slot.older].newer = slot.newer;
+        slots_[slot.newer].older = slot.older;
+        slot.newer = free_;
+        free_ = entry;
+        --count_;
+    }
+
+    // Numbers below the keyboard come before it and numbers above it after it.
+    EntryIndex lowestEntry() const noexcept {
+        if (!off_keyboard_.empty()) {
+            const EntryIndex off = off_keyboard_.lowest(slots_.data());
+            if (keyboard_.empty() || slots_[off].note.note < 0)
+                return off;
+        }
+        return keyboard_.lowest();
+    }
+
+    EntryIndex highestEntry() const noexcept {
+        if (!off_keyboard_.empty()) {
+            const EntryIndex off = off_keyboard_.highest(slots_.data());
+            if (keyboard_.empty() || slots_[off].note.note >= 0)
+                return off;
+        }
+        return keyboard_.highest();
+    }
+
+    EntryIndex newSlot(); // grows the slots by one
+    void closeArrival() noexcept;
+
+    std::vector<HeldEntry> slots_; // the arrival slot first
+    EntryIndex free_ = no_entry;   // free slots, linked through `newer`
+    std::size_t count_ = 0;
+    KeyboardNotes keyboard_;
+    OffKeyboardNotes off_keyboard_;
 };
 
 } // namespace zor

@@ -1,64 +1,74 @@
 #pragma once
 
-// What one note event makes the voice send: at most four integers, each bound for the
-// velocity or the note outlet, in sending order.
+// What one note event makes the voice send, in sending order: the note-off of the note that
+// sounded, the new note's velocity, the new note's number, and a note-off after the new note
+// (an overlap). Any part may be missing; a note-off is velocity 0, then the note number.
+//
+// Every hand-over of a monophonic voice has this shape: a plain change ends the old note
+// first, an overlap starts the new note before it ends the old one, a pitch change sends a
+// number with or without a velocity, and a release only ends a note. So a transition is four
+// fixed fields and a mark of the parts it has, built and sent without counting or searching.
 //
 // The voice decides a transition while it holds its owner's lock and sends it after letting
-// go, because a send runs downstream code that may call straight back into the owner. The
-// buffer is fixed, so deciding a transition never allocates.
+// go, because a send runs downstream code that may call straight back into the owner. Nothing
+// in it allocates.
 
-#include <array>
-#include <cassert>
-#include <cstddef>
 #include <cstdint>
 
 namespace zor {
 
-enum class VoiceOutlet : std::uint8_t { velocity, note };
-
-struct OutletValue {
-    VoiceOutlet outlet;
-    std::int32_t value;
-};
-
 class Transition {
 public:
-    static constexpr std::size_t capacity = 4; // a note-off and a note-on
+    void endFirst(std::int32_t note_number) noexcept {
+        ended_first_ = note_number;
+        parts_ |= ends_first;
+    }
 
-    void velocity(std::int32_t value) noexcept { push({VoiceOutlet::velocity, value}); }
-    void note(std::int32_t value) noexcept { push({VoiceOutlet::note, value}); }
+    void velocity(std::int32_t value) noexcept {
+        velocity_ = value;
+        parts_ |= has_velocity;
+    }
 
-    void noteOn(std::int32_t note_number, std::int32_t note_velocity) noexcept {
+    void note(std::int32_t note_number) noexcept {
+        note_ = note_number;
+        parts_ |= has_note;
+    }
+
+    void start(std::int32_t note_number, std::int32_t note_velocity) noexcept {
         velocity(note_velocity);
         note(note_number);
     }
 
-    void noteOff(std::int32_t note_number) noexcept { noteOn(note_number, 0); }
+    void endAfter(std::int32_t note_number) noexcept {
+        ended_after_ = note_number;
+        parts_ |= ends_after;
+    }
 
-    bool empty() const noexcept { return count_ == 0; }
-    std::size_t size() const noexcept { return count_; }
-    const OutletValue* begin() const noexcept { return values_.data(); }
-    const OutletValue* end() const noexcept { return values_.data() + count_; }
-
-    // Sends every value, in order, through `send(value)` of the sink it is bound for.
+    // Sends every part, in order, through `send(value)` of the sink it is bound for.
     template <class VelocitySink, class NoteSink>
     void sendTo(VelocitySink& velocity_sink, NoteSink& note_sink) const {
-        for (const OutletValue& sent : *this) {
-            if (sent.outlet == VoiceOutlet::velocity)
-                velocity_sink.send(sent.value);
-            else
-                note_sink.send(sent.value);
+        if ((parts_ & ends_first) != 0) {
+            velocity_sink.send(0);
+            note_sink.send(ended_first_);
+        }
+        if ((parts_ & has_velocity) != 0)
+            velocity_sink.send(velocity_);
+        if ((parts_ & has_note) != 0)
+            note_sink.send(note_);
+        if ((parts_ & ends_after) != 0) {
+            velocity_sink.send(0);
+            note_sink.send(ended_after_);
         }
     }
 
 private:
-    void push(OutletValue value) noexcept {
-        assert(count_ < capacity);
-        values_[count_++] = value;
-    }
+    enum part : std::uint8_t { ends_first = 1, has_velocity = 2, has_note = 4, ends_after = 8 };
 
-    std::array<OutletValue, capacity> values_{};
-    std::size_t count_ = 0;
+    std::int32_t ended_first_ = 0;
+    std::int32_t velocity_ = 0;
+    std::int32_t note_ = 0;
+    std::int32_t ended_after_ = 0;
+    std::uint8_t parts_ = 0;
 };
 
 } // namespace zor

@@ -2,13 +2,13 @@
 
 // zor.solokey: the keyboard of a classic monosynth as an object.
 //
-// Note numbers arrive on the left inlet and velocities on the right; the held notes pass
-// through the note store under `store_mutex`, the voice picks the note that sounds by
-// `priority` and hands over to it by `legatomode`, and the transition goes out velocity first,
-// note second, with the mutex released (see MonoVoice.h).
+// Note numbers arrive on the left inlet and velocities on the right; each note event goes to the
+// voice, which keeps the held notes, picks the note that sounds by `priority` and hands over to
+// it by `legatomode`; the transition goes out velocity first, note second, with the voice's
+// mutex released (see MonoVoice.h).
 //
-// The class reads like a table: the note engine's fields, then ports, attributes and messages in
-// declaration order, which is also inlet and outlet order.
+// The class reads like a table: the voice, then ports, attributes and messages in declaration
+// order, which is also inlet and outlet order.
 
 #include "MonoVoice.h"
 
@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,17 +34,12 @@ public:
     static constexpr const char* class_author = "Quillonworks";
     static constexpr const char* class_related = "notesource, notesink, notepair, zor.polykey";
 
-    // The note engine's fields come first: the attribute setters store the defaults into the
-    // two settings while the attributes are built, so the settings must exist by then.
-    MidiNoteStore note_store;
-    std::atomic<std::int32_t> legato_setting{0};
-    std::atomic<std::int32_t> priority_setting{0};
-    std::mutex store_mutex;
+    // The voice comes first: the attribute setters store the defaults into its two settings
+    // while the attributes are built, so the settings must exist by then.
+    MonoVoice voice;
     // The velocity the next note takes. A value on its own, ordered against nothing else, so it
     // is stored and read relaxed, without the fence a sequentially consistent store costs.
     std::atomic<std::int32_t> current_velocity{0};
-    bool sounding = false;        // under store_mutex
-    MidiNote last_played{-1, -1}; // under store_mutex
 
     kelm::inlet<> note_inlet{this, "MIDI note, commands", ""};
     kelm::inlet<> velocity_inlet{this, "MIDI velocity", ""};
@@ -61,7 +55,7 @@ public:
                           "overlap.             Mode 2 is a Orvel-specific mode, where only the last released note "
                           "produces a note-off."},
         kelm::setter{[this](const kelm::atoms& args) {
-            legato_setting = kelm::to_int32(args.front());
+            voice.legato_setting = kelm::to_int32(args.front());
             return args;
         }},
         legato_range};
@@ -74,7 +68,7 @@ public:
         kelm::description{"Determines which note takes precedence. Priority 0 is last-note priority. Priority 1 is     "
                           "        low note priority, while Priority 2 is high note priority."},
         kelm::setter{[this](const kelm::atoms& args) {
-            priority_setting = kelm::to_int32(args.front());
+            voice.priority_setting = kelm::to_int32(args.front());
             return args;
         }},
         priority_range};
@@ -91,7 +85,7 @@ public:
                 current_velocity.store(value, std::memory_order_relaxed);
             } else {
                 const MidiNote event{value, current_velocity.load(std::memory_order_relaxed)};
-                noteEvent(*this, event).sendTo(velocity_outlet, note_outlet);
+                voice.noteEvent(event).sendTo(velocity_outlet, note_outlet);
             }
             return {};
         }};
@@ -110,7 +104,7 @@ public:
 
     kelm::message<> clear{this, "clear", kelm::description{"Clear all notes stored in the play buffer."},
                           [this](const kelm::atoms&) -> kelm::atoms {
-                              clearNotes(*this).sendTo(velocity_outlet, note_outlet);
+                              voice.clear().sendTo(velocity_outlet, note_outlet);
                               return {};
                           }};
 };
