@@ -1,56 +1,15 @@
 // A note-on that needs more room than the store has, when the room cannot be had: the failure
-// reaches the caller and the store, the voice and its mutex are as they were. The program
-// replaces the global allocator with one that can be told to refuse.
+// reaches the caller and the store, the voice and its mutex are as they were.
 
 #include "MonoVoice.h"
 
+#include "allocation_counter.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<bool> refusing{false};
-
-void* allocate(std::size_t size) {
-    if (!refusing.load(std::memory_order_relaxed))
-        if (void* p = std::malloc(size == 0 ? 1 : size))
-            return p;
-    throw std::bad_alloc{};
-}
-
-// Refuses every allocation while it lives.
-struct Refusal {
-    Refusal() { refusing = true; }
-    ~Refusal() { refusing = false; }
-    Refusal(const Refusal&) = delete;
-    Refusal& operator=(const Refusal&) = delete;
-};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace zor {
 namespace {
@@ -73,7 +32,7 @@ TEST(NoteStoreAllocationFailure, ANoteOnWithoutRoomLeavesTheVoiceAsItWas) {
 
         bool refused = false;
         {
-            const Refusal refusal; // nothing in here may allocate but the store
+            const testing::refusing_allocations refusal; // nothing in here may allocate but the store
             try {
                 voice.noteEvent({first + 2, 99});
             } catch (const std::bad_alloc&) {

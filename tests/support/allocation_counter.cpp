@@ -7,11 +7,13 @@
 namespace {
 
 std::atomic<std::size_t> count{0};
+std::atomic<bool> refusing{false};
 
 void* allocate(std::size_t size) {
     count.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
+    if (!refusing.load(std::memory_order_relaxed))
+        if (void* p = std::malloc(size == 0 ? 1 : size))
+            return p;
     throw std::bad_alloc{};
 }
 
@@ -19,6 +21,14 @@ void* allocate(std::size_t size) {
 
 std::size_t zor::testing::allocations() noexcept {
     return count.load(std::memory_order_relaxed);
+}
+
+zor::testing::refusing_allocations::refusing_allocations() noexcept {
+    refusing = true;
+}
+
+zor::testing::refusing_allocations::~refusing_allocations() {
+    refusing = false;
 }
 
 void* operator new(std::size_t size) {
