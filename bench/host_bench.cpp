@@ -11,7 +11,7 @@
 #include "upstream_box.h"
 
 #include "orvel_host/host.h"
-#include "standard_output.h"
+#include "render/standard_output.h"
 
 #include <benchmark/benchmark.h>
 

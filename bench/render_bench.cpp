@@ -6,7 +6,7 @@
 // Each iteration renders the whole file; `per_event` is the time per note event of the input.
 
 #include "midi_files.h"
-#include "render.h"
+#include "render/render.h"
 
 #include "orvel_host/host.h"
 

@@ -1,7 +1,7 @@
 // orvel-host: loads plug-ins into the stand-in host and plays scripts against them, or renders
 // a MIDI file through a plug-in. command_line.h reads the arguments and runs them.
 
-#include "command_line.h"
+#include "command_line/command_line.h"
 
 #include <iostream>
 #include <string>

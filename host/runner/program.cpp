@@ -1,7 +1,7 @@
 #include "program.h"
 
-#include "describe.h"
-#include "session.h"
+#include "command_line/describe.h"
+#include "script/session.h"
 
 #include "orvel_host/host.h"
 

@@ -4,8 +4,8 @@
 // known, list a class, render a MIDI file and play a script, stop the host. The exit status says
 // whether everything asked for was done.
 
-#include "live.h"
-#include "render.h"
+#include "live/live.h"
+#include "render/render.h"
 
 #include <istream>
 #include <optional>

@@ -8,8 +8,8 @@
 //   (infinite floats excepted: they have no number text).
 // A violation aborts, which the fuzzer reports as a crash with the input that did it.
 
-#include "atom_text.h"
-#include "script.h"
+#include "script/atom_text.h"
+#include "script/script.h"
 
 #include <algorithm>
 #include <cmath>

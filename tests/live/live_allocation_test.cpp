@@ -4,7 +4,7 @@
 #include "live_cycle.h"
 
 #include "allocation_counter.h"
-#include "box_notes.h"
+#include "chain/box_notes.h"
 #include "orvel_host/host.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // audio server: the input is a list of whole messages at frame offsets, the output keeps what
 // the patch wrote, up to a number of events, as a JACK port buffer of that room would.
 
-#include "live_patch.h"
+#include "live/live_patch.h"
 
 #include <array>
 #include <cstddef>

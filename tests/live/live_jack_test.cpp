@@ -5,7 +5,7 @@
 #include "jack_test_support.h"
 
 #include "midi/smf.h"
-#include "render.h"
+#include "render/render.h"
 
 #include "orvel_host/host.h"
 

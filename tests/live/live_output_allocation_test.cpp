@@ -1,8 +1,8 @@
 // The live output under overload allocates nothing: events waiting, the waiting storage full,
 // what it drops, and the silence at the end.
 
+#include "live/live_output.h"
 #include "live_cycle.h"
-#include "live_output.h"
 
 #include "allocation_counter.h"
 

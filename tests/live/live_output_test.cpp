@@ -2,7 +2,7 @@
 // note-offs before anything else, a note-off of a note the synthesizer has is never dropped,
 // and silence() ends exactly what sounds.
 
-#include "live_output.h"
+#include "live/live_output.h"
 
 #include "live_cycle.h"
 

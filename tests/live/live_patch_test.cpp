@@ -3,9 +3,9 @@
 
 #include "live_cycle.h"
 
-#include "box_notes.h"
+#include "chain/box_notes.h"
 #include "orvel_host/host.h"
-#include "render.h"
+#include "render/render.h"
 
 #include <gtest/gtest.h>
 

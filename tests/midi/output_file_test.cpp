@@ -4,8 +4,8 @@
 
 #include "smf_bytes.h"
 
-#include "command_line.h"
-#include "output_file.h"
+#include "command_line/command_line.h"
+#include "render/output_file.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "midi/bar_grid.h"
 #include "midi/smf_file.h"
-#include "piano_roll.h"
-#include "piano_roll_notes.h"
-#include "piano_roll_time_axis.h"
+#include "piano_roll/piano_roll.h"
+#include "piano_roll/piano_roll_notes.h"
+#include "piano_roll/piano_roll_time_axis.h"
 
 #include <gtest/gtest.h>
 #if PIANO_ROLL_XML_PARSER

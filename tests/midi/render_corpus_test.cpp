@@ -11,7 +11,7 @@
 
 #include "smf_bytes.h"
 
-#include "render.h"
+#include "render/render.h"
 
 #include "host_session.h"
 

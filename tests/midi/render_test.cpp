@@ -6,8 +6,8 @@
 
 #include "midi/smf_reader.h"
 #include "midi/smf_writer.h"
-#include "piano_roll.h"
-#include "render.h"
+#include "piano_roll/piano_roll.h"
+#include "render/render.h"
 
 #include "host_session.h"
 #include "orvel_host/host.h"

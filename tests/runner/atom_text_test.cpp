@@ -1,6 +1,6 @@
 // Printed atoms read back through the host's reader as the atoms they came from.
 
-#include "atom_text.h"
+#include "script/atom_text.h"
 
 #include "orvel_host/patch.h"
 

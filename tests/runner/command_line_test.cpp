@@ -2,7 +2,7 @@
 // the subcommand, repeats, every usage error with the argument it names, and --help and
 // --version answered without running anything.
 
-#include "command_line.h"
+#include "command_line/command_line.h"
 
 #include <gtest/gtest.h>
 

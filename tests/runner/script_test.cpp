@@ -1,6 +1,6 @@
 // The script reader: words, atoms by the typed-text rule, and each command's shape and errors.
 
-#include "script.h"
+#include "script/script.h"
 
 #include <gtest/gtest.h>
 

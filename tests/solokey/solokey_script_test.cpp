@@ -4,7 +4,7 @@
 
 #include "solokey_fixture.h"
 
-#include "session.h"
+#include "script/session.h"
 
 #include <sstream>
 #include <string>

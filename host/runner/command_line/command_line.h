@@ -1,0 +1,75 @@
+#pragma once
+
+// The runner's command line, in two forms:
+//
+//   orvel-host [--path DIR]... [--describe CLASS] [SCRIPT | -]
+//   orvel-host render [--path DIR]... IN.mid -o OUT.mid [--box TEXT] [--channel N]...
+//                     [--pedal sustain|pass] [--svg FILE] [--from BAR] [--to BAR]
+//   orvel-host live [--path DIR]... [--box TEXT] [--channel N]... [--pedal sustain|pass]
+//                   [--name CLIENT] [--in PORT]... [--out PORT]...
+//
+// One table lists every argument once: its name, its value, the forms that take it, whether it
+// must be given or may repeat, its help text and how its value is checked and stored. The
+// parser, the usage lines and the help are all read from it, so none can say what another does
+// not. The subcommand is the first word that is neither an option nor an option's value, so
+// options may stand before it or after it. `--help` and `--version` are answered once the
+// arguments read cleanly, whatever else is missing.
+//
+// Reading the arguments touches no file: opening the script or the MIDI file, and making sure
+// that the input, the output and the piano roll are three files, come with running them.
+
+#include "live/live.h"
+#include "render/render.h"
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvel_runner {
+
+enum class command_form { play, render, live };
+enum class command_request { run, help, version };
+
+struct command_line {
+    command_form form = command_form::play;
+    command_request request = command_request::run;
+    std::vector<std::string> search_folders; // as given; the build's externals folder comes after them
+    std::optional<std::string> describe_class;
+    std::optional<std::string> script; // a file name, or "-" for standard input; none: --describe alone
+    render_options render;             // all but the input stream, which is opened to run it
+    live_options live;
+};
+
+// A command line that cannot run: the reason names the argument, and the form tells which usage
+// line to show with it.
+class usage_error : public std::runtime_error {
+public:
+    usage_error(const std::string& reason, command_form form) : std::runtime_error(reason), form_(form) {}
+    command_form form() const { return form_; }
+
+private:
+    command_form form_;
+};
+
+// The arguments after the program's name. Throws usage_error.
+command_line read_command_line(const std::vector<std::string>& args);
+
+// "usage: orvel-host ...", without a line end.
+std::string usage_line(command_form form);
+
+// The usage line, what the form does and a line for each argument it takes.
+std::string help_text(command_form form);
+
+// "orvel-host VERSION" and a line end.
+std::string version_text();
+
+// The whole runner: reads the arguments, answers --help and --version on `out`, or runs the
+// command with `in` as standard input, events on `out` and diagnostics on `err`. A usage error
+// is "orvel-host: REASON" and the usage line on `err`, with exit status 2; otherwise the status
+// is run_program's (program.h).
+int run_command_line(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+
+} // namespace orvel_runner

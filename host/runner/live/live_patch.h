@@ -1,0 +1,149 @@
+#pragma once
+
+// The live path: one process cycle of MIDI events through a player per rendered channel, on the
+// audio thread.
+//
+// Each channel message of a rendered channel goes through that channel's player
+// (channel_player.h): note events, the pedal and the panic controllers; what the box sends
+// leaves at the event's own frame, so the path adds no latency. Every other event is copied
+// through unchanged at its frame. Events keep their order. What does not fit into the cycle's
+// output buffer waits and leaves first in the next cycle, and no note-off is ever lost
+// (live_output.h).
+//
+// The cycle allocates nothing, makes no system call and takes no lock but the boxes' own: its
+// state is fixed storage, its counters and flags atomics. Script lines of the note path (a
+// number, a list, `clear`) for a live box are queued by the main thread in a fixed ring and
+// delivered by the next cycle at its start, so the box's lock is only ever taken on the audio
+// thread; what the boxes send for them is handed back to the main thread to be printed, as are
+// console lines shown on the audio thread. A full ring refuses the line; the main thread says so.
+//
+// Stopping: the main thread asks for a clear and waits; the next cycle clears every box, sends
+// the note-offs that follow, ends every note the synthesizer still sounds on the rendered
+// channels, lifts their pedal and sends All Notes Off there, and from then on passes only the
+// events of other channels.
+
+#include "chain/channel_player.h"
+#include "chain/note_moment.h"
+#include "live/live_output.h"
+
+#include "orvel_host/console.h"
+#include "orvel_host/patch.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvel_runner {
+
+// One MIDI event of a cycle: a whole message at a frame offset from the cycle's start.
+struct midi_event_view {
+    std::uint32_t frame;
+    const std::uint8_t* bytes;
+    std::size_t size;
+};
+
+// The cycle's input, in time order.
+class midi_input {
+public:
+    virtual std::size_t count() const noexcept = 0;
+    virtual midi_event_view event(std::size_t index) const noexcept = 0;
+
+protected:
+    ~midi_input() = default;
+};
+
+// A script line of the note path for a live box (a number, a list, `clear`), ready to deliver
+// without looking anything up: its selector interned, its atoms in the line.
+struct queued_line {
+    static constexpr std::size_t max_atoms = 8;
+
+    orvel_host::inlet_handle to;
+    orvel_host::t_symbol* selector;
+    std::size_t count;
+    std::array<orvel_host::t_atom, max_atoms> atoms;
+};
+
+class live_patch {
+public:
+    // boxes[c]: the box that plays channel c (from 0), or null for a channel that passes through;
+    // velocities[c], where its notes' velocities come from when they pass through a chain (none:
+    // the box's own). Throws std::invalid_argument when a box lacks the inlets a note event needs.
+    explicit live_patch(const std::array<orvel_host::t_object*, midi_channel_count>& boxes,
+                        const std::array<std::optional<velocity_source>, midi_channel_count>& velocities = {},
+                        pedal_mode pedal = pedal_mode::sustain);
+    ~live_patch();
+    live_patch(const live_patch&) = delete;
+    live_patch& operator=(const live_patch&) = delete;
+
+    // The audio thread, once per cycle.
+    void process(const midi_input& in, midi_output& out) noexcept;
+
+    // Whether the calling thread is running a cycle now.
+    static bool in_cycle() noexcept;
+
+    // The main thread: a script line for the next cycle to deliver. False when the ring is full.
+    bool queue(const queued_line& line) noexcept;
+    // For the outlet observer, on the main thread: a value a box sent outside a cycle.
+    void queue(const orvel_host::sent_value& v) noexcept;
+    // For the console observer, on the audio thread: a line to be printed by the main thread.
+    void hand_over(const orvel_host::console_line& line) noexcept;
+
+    // The main thread: what the cycles handed back since the last call, in order: the values
+    // the boxes sent for queued lines, and console lines.
+    struct handed_back {
+        std::vector<orvel_host::sent_value> values;
+        std::vector<orvel_host::console_line> lines;
+    };
+    handed_back take_handed_back();
+
+    // The main thread: the next cycle clears every box; cleared() tells when what that sends
+    // has left.
+    void request_clear() noexcept { clear_requested_.store(true, std::memory_order_release); }
+    bool cleared() const noexcept { return cleared_.load(std::memory_order_acquire); }
+    // The main thread, with no cycle running and none to come (the audio server went away):
+    // clears every box with nobody to send the note-offs to.
+    void clear_without_output();
+
+    // Read with no cycle running.
+    std::size_t late() const noexcept { return output_.late(); }
+    std::size_t dropped() const noexcept { return output_.dropped(); }
+    std::size_t refused() const noexcept { return refused_.load(std::memory_order_relaxed); }
+    std::size_t failed_events() const noexcept { return failed_.load(std::memory_order_relaxed); }
+    // The box of channel c (from 0), null for one that passes through.
+    const channel_box* channel(int c) const noexcept;
+
+private:
+    class output_sink;
+    template <class T, std::size_t Capacity>
+    class ring;
+    struct console_text;
+
+    void take_queued() noexcept;
+    void deliver(const queued_line& line) noexcept;
+    void take(const sent_values& values) noexcept;
+    void clear_players() noexcept;
+    void play(channel_player& player, const midi_event_view& e) noexcept;
+
+    live_output output_;
+    note_moment moment_;
+    std::unique_ptr<output_sink> sink_;
+    std::array<std::unique_ptr<channel_player>, midi_channel_count> players_;
+    std::uint16_t rendered_ = 0; // a bit for each channel with a player
+    std::unique_ptr<ring<queued_line, 256>> lines_;
+    std::unique_ptr<ring<orvel_host::sent_value, 1024>> values_;
+    std::unique_ptr<ring<orvel_host::sent_value, 1024>> printed_;
+    std::unique_ptr<ring<console_text, 64>> console_;
+    sent_values sent_;
+    std::atomic<bool> clear_requested_{false};
+    std::atomic<bool> cleared_{false};
+    bool clearing_ = false; // the audio thread's: the boxes are cleared, the output not out yet
+    std::atomic<std::size_t> refused_{0};
+    std::atomic<std::size_t> failed_{0};
+};
+
+} // namespace orvel_runner
