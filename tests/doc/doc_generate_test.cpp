@@ -1,5 +1,5 @@
 // The reference page as written: the whole pages of zor.solokey and zor.velocurve against the pages the test
-// suite keeps, its well-formedness, the entries of arguments, read-only attributes and
+// suite keeps, its well-formedness whatever the descriptions hold, the entries of arguments, read-only attributes and
 // messages only the host calls, the class texts a class may leave out, writes that fail, and
 // pages the user made read-only, linked elsewhere or pointed at a device.
 
@@ -47,6 +47,25 @@ struct null_probe : object<null_probe> {
     static constexpr const char* class_tags = nullptr;
     static constexpr const char* class_related = nullptr;
     const char* class_description = "not a class text";
+};
+
+// Every text it declares, the class's and its argument's, message's and attribute's, is the one
+// a test sets before it builds the prototype.
+struct hostile_probe : object<hostile_probe> {
+    static inline std::string text;
+    static inline const char* class_description = nullptr;
+    static inline const char* class_author = nullptr;
+
+    argument value{this, "value", description{text}};
+    attribute<mode, threadsafe::no> state{this,           "state",           mode::off,
+                                          title{"State"}, description{text}, std::vector<std::string>{"Off", "On"}};
+    message<> bang{this, "bang", description{text}, [](const atoms&) { return atoms{}; }};
+
+    static void declare(const std::string& declared) {
+        text = declared;
+        class_description = text.c_str();
+        class_author = text.c_str();
+    }
 };
 
 static_assert(has_class_description<zor::solokey>::value && has_class_tags<zor::solokey>::value &&
@@ -209,6 +228,42 @@ TEST_F(DocGenerateTest, CategoryKeepsTheTagsAsWrittenWhileTagsAndRelatedNamesAre
         << page;
 #if DOC_XML_PARSER
     EXPECT_TRUE(parsed_page{page}.well_formed());
+#endif
+}
+
+TEST_F(DocGenerateTest, AnyDescriptionGivesAWellFormedPageThatReadsAsWritten) {
+#if !DOC_XML_PARSER
+    GTEST_SKIP() << "this build has no XML parser";
+#else
+    struct hostile_text {
+        std::string declared;
+        std::string description; // as a reader of the page reads it, markup taken as text
+        std::string digest;
+    };
+    const std::string a250(250, 'a');
+    const std::string replaced = "\xEF\xBF\xBD";
+    const hostile_text cases[] = {
+        {"Moved by @semitones.", "Moved by semitones.", "Moved by semitones"},
+        {"Sends #bang, then @state; see [zor.solokey].", "Sends bang, then state; see zor.solokey.",
+         "Sends bang, then state; see zor.solokey"},
+        {"a<b, c>d & R&B &amp; 'q' \"qq\"", "a<b, c>d & R&B &amp; 'q' \"qq\"", "a<b, c>d & R&B &amp; 'q' \"qq\""},
+        {"</description></qnwobject><x y='1'>", "</description></qnwobject><x y='1'>",
+         "</description></qnwobject><x y='1'>"},
+        {"<![CDATA[ ]]> <!-- --> <?pi x?>", "<![CDATA[ ]]> <!-- --> <?pi x?>", "<![CDATA[ ]]> <!-- --> <?pi x?>"},
+        {"\x01 broken \xFF\xC3 end", replaced + " broken " + replaced + replaced + " end",
+         replaced + " broken " + replaced + replaced + " end"},
+        {a250 + " @semitones, more", a250 + " semitones, more", a250 + " "},
+        {a250 + "  & more", a250 + "  & more", a250 + "  "},
+    };
+    for (const hostile_text& c : cases) {
+        SCOPED_TRACE(c.declared);
+        hostile_probe::declare(c.declared);
+        const parsed_page page{page_of<hostile_probe>("hostile.probe")};
+        ASSERT_TRUE(page.well_formed());
+        EXPECT_EQ(page.texts("description"), std::vector<std::string>(4, c.description));
+        EXPECT_EQ(page.texts("digest"), std::vector<std::string>(4, c.digest));
+        EXPECT_EQ(page.texts("metadata"), std::vector<std::string>{c.description}) << "the author";
+    }
 #endif
 }
 

@@ -129,6 +129,17 @@ std::size_t count_in(const xmlNode* node, const std::string& element) {
     }
     return found;
 }
+
+void texts_in(const xmlNode* node, const std::string& element, std::vector<std::string>& texts) {
+    for (; node; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE && text_of(node->name) == element) {
+            xmlChar* text = xmlNodeGetContent(node);
+            texts.push_back(text_of(text));
+            xmlFree(text);
+        }
+        texts_in(node->children, element, texts);
+    }
+}
 #endif
 
 } // namespace
@@ -165,6 +176,13 @@ std::string parsed_page::root_attribute(const std::string& name) const {
 
 std::size_t parsed_page::count(const std::string& element) const {
     return tree_ ? count_in(xmlDocGetRootElement(tree_), element) : 0;
+}
+
+std::vector<std::string> parsed_page::texts(const std::string& element) const {
+    std::vector<std::string> found;
+    if (tree_)
+        texts_in(xmlDocGetRootElement(tree_), element, found);
+    return found;
 }
 #endif
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qnw::kelm::testing {
 
@@ -81,6 +82,8 @@ public:
     std::string root_attribute(const std::string& name) const;
     // The elements of that name anywhere in the page.
     std::size_t count(const std::string& element) const;
+    // The text each element of that name holds, markup read as text, in page order.
+    std::vector<std::string> texts(const std::string& element) const;
 
 private:
     xmlDocPtr tree_;
