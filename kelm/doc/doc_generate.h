@@ -9,6 +9,9 @@
 // the host calls are left out. The message and attribute entries follow the registries' own
 // order: the writer sorts nothing.
 //
+// Every text goes onto the page escaped as XML wants it (xml_text.h), the descriptions through
+// their markup (doc_format.h), so the page is well-formed whatever the class declares.
+//
 // A page is never left half written, and a page the user made read-only or linked elsewhere
 // is respected (page_output.h). Each line ends with a line feed; the file is opened as text,
 // so on Windows that is a carriage return and a line feed.

@@ -56,7 +56,7 @@ bool is_xml_character(char32_t c) {
            c >= 0x10000;
 }
 
-std::string escaped(std::string_view text) {
+std::string escaped(std::string_view text, bool in_attribute_value) {
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
@@ -69,6 +69,8 @@ std::string escaped(std::string_view text) {
             out += "&lt;";
         else if (sequence.code_point == '>')
             out += "&gt;";
+        else if (sequence.code_point == '\'' && in_attribute_value)
+            out += "&apos;";
         else
             out += text.substr(0, sequence.length);
         text.remove_prefix(sequence.length);
@@ -79,7 +81,11 @@ std::string escaped(std::string_view text) {
 } // namespace
 
 std::string xml_text(std::string_view text) {
-    return escaped(text);
+    return escaped(text, false);
+}
+
+std::string xml_attribute_value(std::string_view text) {
+    return escaped(text, true);
 }
 
 } // namespace qnw::kelm

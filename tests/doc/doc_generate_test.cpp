@@ -49,22 +49,24 @@ struct null_probe : object<null_probe> {
     const char* class_description = "not a class text";
 };
 
-// Every text it declares, the class's and its argument's, message's and attribute's, is the one
-// a test sets before it builds the prototype.
+// Every text it declares, the class's and its argument's, message's and attribute's names and
+// descriptions, is the one a test sets before it builds the prototype.
 struct hostile_probe : object<hostile_probe> {
     static inline std::string text;
     static inline const char* class_description = nullptr;
+    static inline const char* class_tags = nullptr;
     static inline const char* class_author = nullptr;
+    static inline const char* class_related = nullptr;
 
-    argument value{this, "value", description{text}};
-    attribute<mode, threadsafe::no> state{this,           "state",           mode::off,
-                                          title{"State"}, description{text}, std::vector<std::string>{"Off", "On"}};
-    message<> bang{this, "bang", description{text}, [](const atoms&) { return atoms{}; }};
+    argument value{this, text, description{text}};
+    attribute<mode, threadsafe::no> state{
+        this, text, mode::off, title{"State"}, description{text}, std::vector<std::string>{"Off", "On"}};
+    message<> bang{this, text, description{text}, [](const atoms&) { return atoms{}; }};
 
     static void declare(const std::string& declared) {
         text = declared;
-        class_description = text.c_str();
-        class_author = text.c_str();
+        for (const char** class_text : {&class_description, &class_tags, &class_author, &class_related})
+            *class_text = text.c_str();
     }
 };
 
@@ -262,7 +264,37 @@ TEST_F(DocGenerateTest, AnyDescriptionGivesAWellFormedPageThatReadsAsWritten) {
         ASSERT_TRUE(page.well_formed());
         EXPECT_EQ(page.texts("description"), std::vector<std::string>(4, c.description));
         EXPECT_EQ(page.texts("digest"), std::vector<std::string>(4, c.digest));
-        EXPECT_EQ(page.texts("metadata"), std::vector<std::string>{c.description}) << "the author";
+        EXPECT_EQ(page.texts("metadata").front(), c.description) << "the author";
+    }
+#endif
+}
+
+TEST_F(DocGenerateTest, AnyNameOrTagGivesAWellFormedPageThatReadsAsWritten) {
+#if !DOC_XML_PARSER
+    GTEST_SKIP() << "this build has no XML parser";
+#else
+    struct hostile_name {
+        std::string declared;
+        std::string read; // as a reader of the page reads it
+    };
+    const std::string replaced = "\xEF\xBF\xBD";
+    const hostile_name cases[] = {
+        {"it's", "it's"},
+        {"<a&b>", "<a&b>"},
+        {"x'/><y z='", "x'/><y z='"},
+        {"\x01\xFF", replaced + replaced},
+    };
+    for (const hostile_name& c : cases) {
+        SCOPED_TRACE(c.declared);
+        hostile_probe::declare(c.declared);
+        const parsed_page page{page_of<hostile_probe>(c.declared)};
+        ASSERT_TRUE(page.well_formed());
+        EXPECT_EQ(page.root_attribute("name"), c.read);
+        EXPECT_EQ(page.root_attribute("category"), c.read);
+        EXPECT_EQ(page.texts("metadata"), (std::vector<std::string>{c.read, c.read})) << "the author and the tag";
+        for (const char* element : {"objarg", "method", "attribute", "seealso"})
+            EXPECT_EQ(page.count(element), 1u) << element;
+        EXPECT_EQ(page.count("y"), 0u);
     }
 #endif
 }

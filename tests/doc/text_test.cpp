@@ -123,6 +123,11 @@ TEST(XmlText, EscapesMarkupAndReplacesWhatXmlCannotHold) {
         EXPECT_EQ(xml_text(c.input), c.output) << '"' << c.input << '"';
 }
 
+TEST(XmlAttributeValue, EscapesTheApostropheThatQuotesItToo) {
+    EXPECT_EQ(xml_attribute_value("it's <a&b> \"x\""), "it&apos;s &lt;a&amp;b&gt; \"x\"");
+    EXPECT_EQ(xml_attribute_value("zor.solokey"), "zor.solokey");
+}
+
 TEST(DocDigest, IsTheFirstSentenceAmongTheFirst256Characters) {
     const std::string a250(250, 'a');
     const std::string a253(253, 'a');
