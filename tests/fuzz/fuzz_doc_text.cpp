@@ -9,8 +9,9 @@
 //   a character; the digest of a formatted text holds no ". ";
 // - embedded in a page, the formatted text and its digest are well-formed XML whose only
 //   elements are the markup's own (at, m, o), each holding text alone; the text as xml_text
-//   gives it reads back as the text itself, unless a character had to be replaced (and but
-//   for carriage returns, which an XML reader reads as line feeds).
+//   gives it, and as xml_attribute_value gives it, reads back as the text itself, unless a
+//   character had to be replaced (and but for what an XML reader reads otherwise: a carriage
+//   return as a line feed, and in an attribute value a tab or a line end as a space).
 // A violation aborts, which the fuzzer reports as a crash with the input that did it.
 
 #include "kelm/doc/doc_format.h"
@@ -111,9 +112,9 @@ void checkMarkup(const xmlNode* element) {
 }
 
 void checkPage(const std::string& text, const std::string& formatted, const std::string& digest) {
-    const std::string page = "<?xml version='1.0' encoding='utf-8'?>\n<page><digest>" + digest +
-                             "</digest><description>" + formatted + "</description><text>" + qnw::kelm::xml_text(text) +
-                             "</text></page>\n";
+    const std::string page = "<?xml version='1.0' encoding='utf-8'?>\n<page name='" +
+                             qnw::kelm::xml_attribute_value(text) + "'><digest>" + digest + "</digest><description>" +
+                             formatted + "</description><text>" + qnw::kelm::xml_text(text) + "</text></page>\n";
     const std::unique_ptr<xmlDoc, free_document> document{
         xmlReadMemory(page.data(), static_cast<int>(page.size()), "page.xml", nullptr,
                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)};
@@ -128,6 +129,11 @@ void checkPage(const std::string& text, const std::string& formatted, const std:
     const bool replaced = occurrences(qnw::kelm::xml_text(text), "\xEF\xBF\xBD") != occurrences(text, "\xEF\xBF\xBD");
     if (!replaced && text.find('\r') == std::string::npos && content_of(text_element) != text)
         fail("the text as XML carries it does not read back as the text");
+    xmlChar* name = xmlGetProp(xmlDocGetRootElement(document.get()), reinterpret_cast<const xmlChar*>("name"));
+    const std::string name_read = text_of(name);
+    xmlFree(name);
+    if (!replaced && text.find_first_of("\t\n\r") == std::string::npos && name_read != text)
+        fail("the text as an attribute value does not read back as the text");
 }
 
 } // namespace
