@@ -1,8 +1,10 @@
 // The guide to writing an object: each code block is a quotation, and the file it is quoted
 // from holds it word for word (files the build compiles or the tests play), so the guide
-// cannot drift from the code; and the guide's own objects do what it says.
+// cannot drift from the code; and the guide's own objects do what it says, an object setting
+// its own attribute included.
 
 #include "counter.h"
+#include "octaver.h"
 #include "plusone.h"
 
 #include "host_session.h"
@@ -80,6 +82,9 @@ protected:
         RecordingSession::SetUpTestSuite();
         qnw::kelm::testing::registered<guide::plusone>("guide.plusone.cpp", "plusone");
         qnw::kelm::testing::registered<guide::counter>("guide.counter.cpp", "counter");
+        ::testing::internal::CaptureStdout(); // the prototype's setter posts its default
+        qnw::kelm::testing::registered<guide::octaver>("guide.octaver.cpp", "octaver");
+        ::testing::internal::GetCapturedStdout();
     }
 
     std::string deliver(orvel_host::t_object* box, const std::string& selector, const std::string& args = "") {
@@ -113,6 +118,43 @@ TEST_F(GuideObjectsTest, CounterCountsAndStartsAgain) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "counting from 0\n");
     EXPECT_EQ(deliver(box, "bang"), "1");
     EXPECT_EQ(console_errors(), std::vector<std::string>{"clear takes no arguments"});
+}
+
+// What the box's setter posted since the last look.
+std::vector<std::string> posted() {
+    std::vector<std::string> lines = orvel_host::testing::console_texts(orvel_host::console_line::kind::post);
+    orvel_host::clear_console();
+    return lines;
+}
+
+TEST_F(GuideObjectsTest, OctaverSetsItsOwnAttributeAsTheHostWouldAndTheSetterSeesIt) {
+    using lines = std::vector<std::string>;
+    ::testing::internal::CaptureStdout(); // where the setter's lines are echoed
+    orvel_host::t_object* box = orvel_host::new_box("guide.octaver");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(posted(), lines{"octave 0"}) << "the default goes through the setter";
+
+    EXPECT_EQ(deliver(box, "up"), "-");
+    EXPECT_EQ(posted(), (lines{"octave 1", "octave 1"})) << "handed back by the host, then applied by the assignment";
+    EXPECT_EQ(deliver(box, "int", "60"), "72");
+
+    EXPECT_EQ(deliver(box, "octave", "3"), "-");
+    EXPECT_EQ(posted(), lines{"octave 3"}) << "a set from outside goes through the setter once";
+
+    orvel_host::send(box, 0, "up", {}, orvel_host::thread::other);
+    EXPECT_EQ(posted(), lines{}) << "off the main thread the new value waits";
+    EXPECT_EQ(deliver(box, "int", "60"), "96");
+    orvel_host::run_main_loop_turn();
+    EXPECT_EQ(posted(), lines{"octave 4"}) << "and is applied once at the next main-loop turn";
+    EXPECT_EQ(deliver(box, "int", "60"), "108");
+
+    EXPECT_EQ(deliver(box, "up"), "-");
+    EXPECT_EQ(posted(), (lines{"octave 5", "octave 5"})) << "the setter sees the value asked for";
+    EXPECT_EQ(deliver(box, "int", "60"), "108") << "the range limits what it keeps";
+
+    ASSERT_NE(orvel_host::new_box("guide.octaver", orvel_host::parse_atoms("@octave -2")), nullptr);
+    EXPECT_EQ(posted(), (lines{"octave 0", "octave -2"})) << "the default, then the box argument, once each";
+    ::testing::internal::GetCapturedStdout();
 }
 
 } // namespace
