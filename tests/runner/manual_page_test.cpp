@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,11 +25,6 @@ namespace {
 using orvel_runner::argument_entry;
 using orvel_runner::command_form;
 
-// What an argument's line and help are in the text: as help shows them, left column then help.
-std::string left_column(const argument_entry& entry) {
-    return entry.names.empty() || entry.value.empty() ? entry.names + entry.value : entry.names + ' ' + entry.value;
-}
-
 // Every line of the text, without the blanks that lead it.
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -38,10 +34,6 @@ std::vector<std::string> lines_of(const std::string& text) {
         lines.push_back(start == std::string::npos ? "" : line.substr(start));
     }
     return lines;
-}
-
-bool has_line(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 TEST(ManualPage, IsRoffWhoseTextLinesStartAsNoRequest) {
@@ -59,6 +51,10 @@ TEST(ManualPage, IsRoffWhoseTextLinesStartAsNoRequest) {
 }
 
 #ifndef _WIN32
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 // What man prints for the page, wide enough that no line wraps, and what it warns about.
 struct shown_page {
@@ -104,12 +100,12 @@ TEST(ManualPage, ManShowsEveryFormAndArgumentOfTheHelp) {
         EXPECT_TRUE(has_line(lines, command + ' ' + orvel_runner::usage_arguments(form))) << command;
         EXPECT_TRUE(has_line(lines, command)) << "a section for " << command;
         for (const argument_entry& entry : orvel_runner::argument_entries(form)) {
-            const auto at = std::find(lines.begin(), lines.end(), left_column(entry));
+            const auto at = std::find(lines.begin(), lines.end(), entry.heading());
             // A short name's help stands beside it.
-            const bool beside = has_line(lines, left_column(entry) + ' ' + entry.help);
-            ASSERT_TRUE(at != lines.end() || beside) << command << ": " << left_column(entry);
+            const bool beside = has_line(lines, entry.heading() + ' ' + entry.help);
+            ASSERT_TRUE(at != lines.end() || beside) << command << ": " << entry.heading();
             if (!beside) {
-                EXPECT_EQ(at + 1 == lines.end() ? "" : *(at + 1), entry.help) << command << ": " << left_column(entry);
+                EXPECT_EQ(at + 1 == lines.end() ? "" : *(at + 1), entry.help) << command << ": " << entry.heading();
             }
         }
     }

@@ -231,6 +231,7 @@ const argument* option_named(const std::string& name) {
     return nullptr;
 }
 
+// The argument of that name, which the table holds.
 const argument& argument_named(const char* name) {
     return *std::find_if(std::begin(arguments), std::end(arguments),
                          [&](const argument& a) { return std::string(a.name) == name; });
@@ -464,12 +465,9 @@ std::vector<argument_entry> argument_entries(command_form form) {
 
 std::string help_text(command_form form) {
     const std::vector<argument_entry> entries = argument_entries(form);
-    const auto left_column = [](const argument_entry& entry) {
-        return entry.names.empty() || entry.value.empty() ? entry.names + entry.value : entry.names + ' ' + entry.value;
-    };
     std::size_t width = 0;
     for (const argument_entry& entry : entries)
-        width = std::max(width, left_column(entry).size());
+        width = std::max(width, entry.heading().size());
 
     std::string text = usage_line(form) + '\n';
     if (form == command_form::play) {
@@ -484,7 +482,7 @@ std::string help_text(command_form form) {
     }
     text += '\n';
     for (const argument_entry& entry : entries) {
-        const std::string left = left_column(entry);
+        const std::string left = entry.heading();
         text += "  " + left + std::string(width - left.size() + 2, ' ') + entry.help + '\n';
     }
     return text + '\n' + option_conventions() + '\n';

@@ -90,6 +90,9 @@ struct argument_entry {
     std::string names;
     std::string value;
     std::string help;
+
+    // The names and the value, as the help's left column shows them: "--box TEXT".
+    std::string heading() const { return names.empty() || value.empty() ? names + value : names + ' ' + value; }
 };
 
 // The arguments of the form: the operand first, then the options in the order of the usage line.
