@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -155,6 +156,38 @@ TEST_F(OutputFile, EachKindOfNameIsWrittenItsWay) {
         }
 #endif
     }
+}
+
+// A file replaced keeps its permission bits whatever the umask, through a link too; a new file
+// gets those of any new file.
+TEST_F(OutputFile, AReplacedFileKeepsItsPermissionBits) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files have no permission bits to keep";
+#else
+    const mode_t umask_before = ::umask(022);
+    struct mode_case {
+        const char* name;
+        std::optional<mode_t> before; // none: no file there
+        mode_t after;
+    };
+    const mode_case cases[] = {
+        {"private.mid", 0600, 0600}, {"shared.mid", 0666, 0666}, {"read_only.mid", 0444, 0444},
+        {"group.svg", 0640, 0640},   {"link.mid", 0600, 0600},   {"new.mid", std::nullopt, 0644},
+    };
+    fs::create_symlink("private.mid", folder / "link.mid");
+    for (const mode_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before) {
+            write(folder / c.name, "what was there");
+            fs::permissions(folder / c.name, static_cast<fs::perms>(*c.before));
+        }
+        orvel_runner::write_whole({{at(c.name), {"new"}}});
+        EXPECT_EQ(read(folder / c.name), "new");
+        EXPECT_EQ(fs::status(folder / c.name).permissions(), static_cast<fs::perms>(c.after));
+    }
+    EXPECT_TRUE(fs::is_symlink(folder / "link.mid"));
+    ::umask(umask_before);
+#endif
 }
 
 // The second file cannot be written: the message names it and gives the system's reason, and the
@@ -312,7 +345,8 @@ TEST_F(OrvelHostRun, AnEmptyFileNameIsAUsageError) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
         EXPECT_EQ(read(folder / "errors.txt"), "orvel-host: " + std::string(c.reason) + '\n' +
-                                                   orvel_runner::usage_line(orvel_runner::command_form::render) + '\n');
+                                                   orvel_runner::usage_line(orvel_runner::command_form::render) +
+                                                   "\nTry 'orvel-host --help'.\n");
         EXPECT_EQ(entries(), (std::vector<std::string>{"errors.txt", "in.mid"}));
     }
 #endif

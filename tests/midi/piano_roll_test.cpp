@@ -237,10 +237,11 @@ TEST(MarkTime, TheLastBarNumbersStillEnd) {
 // --- The drawing -----------------------------------------------------------------------------
 
 std::string svg_of(const smf_file& input, const smf_file& output, const std::string& name = "in.mid",
-                   const std::string& box = "zor.solokey", orvel_runner::piano_roll_options options = {}) {
+                   const std::string& box = "zor.solokey", orvel_runner::piano_roll_options options = {},
+                   std::vector<int> rendered_channels = {0}) {
     const written_file in(input);
     const written_file out(output);
-    return orvel_runner::piano_roll_svg({name, box, in.view(), out.view()}, options);
+    return orvel_runner::piano_roll_svg({name, box, std::move(rendered_channels), in.view(), out.view()}, options);
 }
 
 TEST(PianoRoll, RefusesAnEmptyRangeOfBars) {
@@ -341,9 +342,10 @@ TEST(PianoRoll, NamesTheKeysTheBarsTheChannelsAndTheFile) {
                           smf_track{{key(0, 1, 48, 50), key(30, 1, 48, 0)}, 30}}};
     const smf_file output{1, 96, {smf_track{{key(0, 0, 60, 100), key(400, 0, 60, 0)}, 768}, smf_track{{}, 30}}};
 
-    const parsed_svg svg(svg_of(input, output, "some/folder/chords.mid", "zor.solokey @priority 2"));
+    const parsed_svg svg(svg_of(input, output, "some/folder/chords.mid", "zor.solokey @priority 2", {}, {0, 1}));
     ASSERT_TRUE(svg.well_formed());
-    EXPECT_TRUE(svg.has_text("chords.mid through zor.solokey @priority 2")) << ::testing::PrintToString(svg.texts());
+    EXPECT_TRUE(svg.has_text("chords.mid through zor.solokey @priority 2 on channels 1 and 2"))
+        << ::testing::PrintToString(svg.texts());
     EXPECT_TRUE(svg.has_text("input"));
     EXPECT_TRUE(svg.has_text("output"));
     for (const char* key_name : {"C3", "C4"}) // the rows span whole octaves: 48 to 71
@@ -366,13 +368,57 @@ TEST(PianoRoll, NamesTheKeysTheBarsTheChannelsAndTheFile) {
     EXPECT_EQ(svg.count_in("output", "use"), 1u);
 }
 
+// The title says which channels went through the box; the notes of a channel that passed through
+// as it was are outlined in both panels, and the legend says what the outline means.
+TEST(PianoRoll, ShowsTheChannelsRenderedAndOutlinesThosePassedThrough) {
+    const smf_file file{0,
+                        96,
+                        {smf_track{{key(0, 0, 60, 100), key(0, 9, 36, 100), key(0, 1, 48, 100), key(96, 0, 60, 0),
+                                    key(96, 9, 36, 0), key(96, 1, 48, 0)},
+                                   96}}};
+    const struct {
+        std::vector<int> rendered;
+        const char* title;
+        std::vector<std::string> passed_groups;
+    } cases[] = {
+        {{0, 1, 9}, "in.mid through zor.solokey on channels 1, 2 and 10", {}},
+        {{0}, "in.mid through zor.solokey on channel 1", {"channel-2 passed", "channel-10 passed"}},
+        {{}, "in.mid through zor.solokey on no channel", {"channel-1 passed", "channel-2 passed", "channel-10 passed"}},
+    };
+    for (const auto& c : cases) {
+        const parsed_svg svg(svg_of(file, file, "in.mid", "zor.solokey", {}, c.rendered));
+        ASSERT_TRUE(svg.well_formed());
+        EXPECT_TRUE(svg.has_text(c.title)) << ::testing::PrintToString(svg.texts());
+        // Each panel has its group of each channel's notes: filled, or outlined and unfilled.
+        std::vector<std::string> passed;
+        const std::vector<std::string> classes = svg.attributes("g", "class");
+        const std::vector<std::string> fills = svg.attributes("g", "fill");
+        for (std::size_t g = 0; g < classes.size(); ++g) {
+            if (classes[g].rfind("channel-", 0) != 0)
+                continue;
+            const bool outlined = classes[g].find(" passed") != std::string::npos;
+            EXPECT_EQ(fills[g] == "none", outlined) << classes[g];
+            if (outlined && std::find(passed.begin(), passed.end(), classes[g]) == passed.end())
+                passed.push_back(classes[g]);
+        }
+        EXPECT_EQ(passed, c.passed_groups) << c.title;
+        for (const char* channel : {"1", "2", "10"}) {
+            const bool rendered =
+                std::find(c.rendered.begin(), c.rendered.end(), std::stoi(channel) - 1) != c.rendered.end();
+            EXPECT_TRUE(svg.has_text(std::string("channel ") + channel +
+                                     (rendered ? "" : ", outlined: passed through, not rendered")))
+                << channel;
+        }
+    }
+}
+
 TEST(PianoRoll, OutsideTextIsEscapedAndKeptWellFormed) {
     const smf_file file{0, 96, {smf_track{{key(0, 0, 60, 100), key(96, 0, 60, 0)}, 96}}};
     const std::string name = "<a&b> \"it's\"\x01\xff\xed\xa0\x80.mid";
     const parsed_svg svg(svg_of(file, file, "folder/" + name, "zor.solokey @x <y> & \xc3\xa9"));
     ASSERT_TRUE(svg.well_formed());
     EXPECT_TRUE(svg.has_text("<a&b> \"it's\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.mid through "
-                             "zor.solokey @x <y> & \xc3\xa9"))
+                             "zor.solokey @x <y> & \xc3\xa9 on channel 1"))
         << ::testing::PrintToString(svg.texts());
 }
 
@@ -386,7 +432,7 @@ TEST(PianoRoll, DrawsTheBarsItIsAskedFor) {
     const smf_file file{0, 96, {smf_track{events, std::uint64_t{8} * 288}}};
     const parsed_svg svg(svg_of(file, file, "in.mid", "zor.solokey", {3, 4}));
     ASSERT_TRUE(svg.well_formed());
-    EXPECT_TRUE(svg.has_text("in.mid through zor.solokey, bars 3 to 4"));
+    EXPECT_TRUE(svg.has_text("in.mid through zor.solokey on channel 1, bars 3 to 4"));
     EXPECT_TRUE(svg.has_text("3 3/4"));
     EXPECT_TRUE(svg.has_text("4"));
     EXPECT_FALSE(svg.has_text("5"));

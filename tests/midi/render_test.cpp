@@ -679,6 +679,24 @@ TEST_F(RenderCommand, AChannelThatFellSilentIsAWarning) {
     EXPECT_EQ(files(), (std::vector<std::string>{"out.mid", "out.svg"}));
 }
 
+// A --channel that names a channel without notes renders nothing there, says so, and the file
+// is written all the same; each such channel is named once.
+TEST_F(RenderCommand, AChannelAskedForWithoutNotesIsAWarning) {
+    const bytes input = join({header(0, 1), track(key_events(chord))});
+    std::istringstream in(std::string(input.begin(), input.end()));
+    orvel_runner::render_options options;
+    options.input_name = "in.mid";
+    options.input = &in;
+    options.output = (folder / "out.mid").string();
+    options.box = orvel_runner::read_box_text("zor.solokey");
+    options.channels = {9, 0, 2, 9};
+    std::ostringstream diagnostics;
+    EXPECT_TRUE(orvel_runner::render_file(options, diagnostics));
+    EXPECT_EQ(diagnostics.str(), "orvel-host: warning: --channel 3: in.mid has no notes on channel 3\n"
+                                 "orvel-host: warning: --channel 10: in.mid has no notes on channel 10\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"out.mid"}));
+}
+
 TEST_F(RenderCommand, AFailureLeavesTheFilesAsTheyWere) {
     struct failure {
         const char* name;

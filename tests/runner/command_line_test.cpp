@@ -1,5 +1,6 @@
 // The runner's command line, read in process: what each form stores, options before and after
-// the subcommand, repeats, every usage error with the argument it names, and --help and
+// the subcommand, the conventions of command-line tools (--option=value, --, -h, - for the
+// standard streams), repeats, every usage error with the argument it names, and --help and
 // --version answered without running anything.
 
 #include "command_line/command_line.h"
@@ -21,9 +22,12 @@ using orvel_runner::read_command_line;
 using orvel_runner::usage_error;
 using args = std::vector<std::string>;
 
-const char* const play_usage = "usage: orvel-host [--path DIR]... [--describe CLASS] [SCRIPT | -]";
+const char* const play_usage = "usage: orvel-host [--path DIR]... [--describe CLASS | SCRIPT | -]";
 const char* const render_usage = "usage: orvel-host render [--path DIR]... IN.mid -o OUT.mid [--box TEXT] "
                                  "[--channel N]... [--pedal sustain|pass] [--svg FILE] [--from BAR] [--to BAR]";
+const char* const live_usage = "usage: orvel-host live [--path DIR]... [--box TEXT] [--channel N]... "
+                               "[--pedal sustain|pass] [--name CLIENT] [--in PORT]... [--out PORT]...";
+const char* const try_help = "Try 'orvel-host --help'.\n";
 
 template <typename T>
 std::string or_none(const std::optional<T>& value) {
@@ -65,8 +69,15 @@ TEST(CommandLine, StoresWhatEachFormIsGiven) {
         {{"-"}, "play folders=[] describe=- script=-"},
         {{"song.txt"}, "play folders=[] describe=- script=song.txt"},
         {{"--describe", "zor.solokey"}, "play folders=[] describe=zor.solokey script=-"},
-        {{"song.txt", "--describe", "zor.solokey"}, "play folders=[] describe=zor.solokey script=song.txt"},
         {{"--path", "a", "song.txt", "--path", "b"}, "play folders=[a,b] describe=- script=song.txt"},
+        // A long option's value after '=', which may be empty or hold '=' itself.
+        {{"--describe=zor.solokey"}, "play folders=[] describe=zor.solokey script=-"},
+        {{"--describe=a=b"}, "play folders=[] describe=a=b script=-"},
+        {{"--describe="}, "play folders=[] describe= script=-"},
+        // -- ends the options: what follows is an operand, and never the subcommand.
+        {{"--", "-song.txt"}, "play folders=[] describe=- script=-song.txt"},
+        {{"--", "render"}, "play folders=[] describe=- script=render"},
+        {{"--", "--"}, "play folders=[] describe=- script=--"},
         // An option's value is never the subcommand.
         {{"--describe", "render"}, "play folders=[] describe=render script=-"},
         {{"render", "in.mid", "-o", "out.mid"},
@@ -80,6 +91,13 @@ TEST(CommandLine, StoresWhatEachFormIsGiven) {
          "render folders=[] in=in.mid out=out.mid box=zor.solokey channels=[9,0,15] svg=- bars=-..-"},
         {{"--box", "zor.solokey @priority 2", "render", "in.mid", "-o", "out.mid"},
          "render folders=[] in=in.mid out=out.mid box=zor.solokey @priority 2 channels=[] svg=- bars=-..-"},
+        {{"render", "--box=zor.velocurve @curve 0.5", "--channel=3", "in.mid", "-o", "out.mid"},
+         "render folders=[] in=in.mid out=out.mid box=zor.velocurve @curve 0.5 channels=[2] svg=- bars=-..-"},
+        // - is standard input as the input, standard output as a file to write.
+        {{"render", "-", "-o", "-", "--svg", "-"},
+         "render folders=[] in=- out=- box=zor.solokey channels=[] svg=- bars=-..-"},
+        {{"render", "-o", "out.mid", "--", "-in.mid"},
+         "render folders=[] in=-in.mid out=out.mid box=zor.solokey channels=[] svg=- bars=-..-"},
         {{"render", "in.mid", "-o", "out.mid", "--svg", "roll.svg", "--from", "3", "--to", "3"},
          "render folders=[] in=in.mid out=out.mid box=zor.solokey channels=[] svg=roll.svg bars=3..3"},
         {{"render", "in.mid", "-o", "out.mid", "--svg", "roll.svg", "--to", "18446744073709551615"},
@@ -108,6 +126,13 @@ TEST(CommandLine, UsageErrorsNameTheArgument) {
         {{"song.txt", "-o", "out.mid"}, command_form::play, "-o goes with render only"},
         {{"--svg", "roll.svg"}, command_form::play, "--svg goes with render only"},
         {{"--help", "--verbose"}, command_form::play, "unknown option --verbose"},
+        {{"--verbose=2"}, command_form::play, "unknown option --verbose"},
+        {{"--help=yes"}, command_form::play, "--help takes no value"},
+        // A short option takes no '=': its value is the next word.
+        {{"render", "in.mid", "-o=out.mid"}, command_form::render, "unknown option -o=out.mid"},
+        {{"--describe", "zor.solokey", "song.txt"}, command_form::play, "--describe does not go with a script"},
+        {{"-", "--describe=zor.solokey"}, command_form::play, "--describe does not go with a script"},
+        {{"render", "in.mid", "-o", "out.mid", "--", "--box", "x"}, command_form::render, "more than one MIDI file"},
         {{"render"}, command_form::render, "render needs a MIDI file"},
         {{"render", "in.mid"}, command_form::render, "render needs -o OUT.mid"},
         {{"render", "a.mid", "b.mid", "-o", "out.mid"}, command_form::render, "more than one MIDI file"},
@@ -178,6 +203,9 @@ TEST(CommandLine, HelpAndVersionAreAnsweredWhateverElseIsMissing) {
         {{"render", "--version"}, command_request::version, command_form::render},
         {{"--version", "--help"}, command_request::help, command_form::play},
         {{"--help", "--version"}, command_request::help, command_form::play},
+        {{"-h"}, command_request::help, command_form::play},
+        {{"render", "-h"}, command_request::help, command_form::render},
+        {{"live", "-h"}, command_request::help, command_form::live},
     };
     for (const auto& c : cases) {
         const command_line line = read_command_line(c.given);
@@ -201,20 +229,25 @@ run_result run(const args& given) {
 }
 
 TEST(CommandLineRun, HelpListsEveryArgumentOfItsFormOnly) {
+    // The top-level help shows the usage of all three forms, and the options of its own.
     const run_result play = run({"--help"});
     EXPECT_EQ(play.status, 0);
     EXPECT_EQ(play.err, "");
-    EXPECT_EQ(play.out.substr(0, play.out.find('\n')), play_usage);
-    for (const char* listed : {"  SCRIPT | -", "  --path DIR", "  --describe CLASS", "  --help", "  --version"})
+    const std::string indent(std::string("usage: ").size(), ' ');
+    EXPECT_EQ(play.out.substr(0, play.out.find("\n\n")), std::string(play_usage) + '\n' + indent +
+                                                             (render_usage + indent.size()) + '\n' + indent +
+                                                             (live_usage + indent.size()));
+    for (const char* listed : {"  SCRIPT | -", "  --path DIR", "  --describe CLASS", "  -h, --help", "  --version",
+                               "orvel-host render renders", "-- ends the options"})
         EXPECT_NE(play.out.find(listed), std::string::npos) << listed;
-    EXPECT_EQ(play.out.find("--svg"), std::string::npos);
+    EXPECT_EQ(play.out.find("--svg FILE "), std::string::npos);
 
     const run_result render = run({"render", "--help"});
     EXPECT_EQ(render.status, 0);
     EXPECT_EQ(render.err, "");
     EXPECT_EQ(render.out.substr(0, render.out.find('\n')), render_usage);
     for (const char* listed : {"  IN.mid", "  --path DIR", "  -o OUT.mid", "  --box TEXT", "  --channel N",
-                               "  --svg FILE", "  --from BAR", "  --to BAR", "  --help", "  --version"})
+                               "  --svg FILE", "  --from BAR", "  --to BAR", "  -h, --help", "  --version"})
         EXPECT_NE(render.out.find(listed), std::string::npos) << listed;
     EXPECT_EQ(render.out.find("--describe"), std::string::npos);
 }
@@ -226,26 +259,33 @@ TEST(CommandLineRun, VersionIsTheProjectVersion) {
     EXPECT_EQ(version.err, "");
 }
 
-TEST(CommandLineRun, UsageErrorsShowTheReasonAndTheUsageLineOfTheForm) {
+// A usage error: the reason, the usage line of the form and where to look further. A file that
+// cannot be read says why, as the system tells it.
+TEST(CommandLineRun, UsageErrorsShowTheReasonTheUsageLineOfTheFormAndWhereToLook) {
     const std::string folder = std::filesystem::temp_directory_path().string();
     const struct {
         args given;
-        std::string err;
+        std::string reason;
+        const char* usage;
     } cases[] = {
-        {{"--verbose"}, std::string("orvel-host: unknown option --verbose\n") + play_usage + '\n'},
-        {{"render", "--describe", "x"},
-         std::string("orvel-host: --describe does not go with render\n") + render_usage + '\n'},
-        {{"no_such_script.txt"},
-         std::string("orvel-host: cannot read script no_such_script.txt\n") + play_usage + '\n'},
-        {{folder}, "orvel-host: cannot read script " + folder + '\n' + play_usage + '\n'},
+        {{"--verbose"}, "unknown option --verbose", play_usage},
+        {{"render", "--describe", "x"}, "--describe does not go with render", render_usage},
+        {{"live", "--svg=x"}, "--svg does not go with live", live_usage},
+        {{"no_such_script.txt"}, "no_such_script.txt: cannot read it: No such file or directory", play_usage},
+        {{folder}, folder + ": cannot read it: Is a directory", play_usage},
         {{"render", "no_such.mid", "-o", "out.mid"},
-         std::string("orvel-host: cannot read MIDI file no_such.mid\n") + render_usage + '\n'},
+         "no_such.mid: cannot read it: No such file or directory",
+         render_usage},
+        {{"render", folder, "-o", "out.mid"}, folder + ": cannot read it: Is a directory", render_usage},
+        {{"render", "-", "-o", "-", "--svg", "-"},
+         "-o - and --svg - would both write to standard output",
+         render_usage},
     };
     for (const auto& c : cases) {
         const run_result result = run(c.given);
         EXPECT_EQ(result.status, 2) << c.given[0];
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.err, "orvel-host: " + c.reason + '\n' + c.usage + '\n' + try_help);
     }
 }
 

@@ -45,6 +45,8 @@ struct argument {
     store_value store;
     const char* default_value = nullptr; // stored when the argument is not given
     const char* needs = nullptr;         // an option that must be given with it
+    const char* excludes = nullptr;      // the next argument of the usage line, which cannot go with it
+    const char* short_name = nullptr;    // a one-letter name of an option, such as "-h"
 };
 
 // The box and the channels of the form that takes them.
@@ -109,14 +111,17 @@ const argument arguments[] = {
     {kind::option, "--path", "DIR", every_form, occurs::repeats, "search DIR for plug-ins before the build's folder",
      [](command_line& line, const std::string&, const std::string& value) { line.search_folders.push_back(value); }},
     {kind::option, "--describe", "CLASS", play_only, occurs::at_most_once,
-     "print the methods and attributes CLASS registers",
-     [](command_line& line, const std::string&, const std::string& value) { line.describe_class = value; }},
+     "print the methods and attributes CLASS registers, instead of playing a script",
+     [](command_line& line, const std::string&, const std::string& value) { line.describe_class = value; }, nullptr,
+     nullptr, "script"},
     {kind::operand, "script", "SCRIPT | -", play_only, occurs::at_most_once,
      "the script to play; - or none (without --describe) reads standard input",
      [](command_line& line, const std::string&, const std::string& value) { line.script = value; }},
-    {kind::operand, "MIDI file", "IN.mid", render_only, occurs::required, "the Standard MIDI File to render",
+    {kind::operand, "MIDI file", "IN.mid", render_only, occurs::required,
+     "the Standard MIDI File to render; - reads standard input",
      [](command_line& line, const std::string&, const std::string& value) { line.render.input_name = value; }},
-    {kind::option, "-o", "OUT.mid", render_only, occurs::required, "write the rendered file to OUT.mid",
+    {kind::option, "-o", "OUT.mid", render_only, occurs::required,
+     "write the rendered file to OUT.mid; - writes standard output",
      [](command_line& line, const std::string& name, const std::string& value) {
          line.render.output = file_name(name, value);
      }},
@@ -166,8 +171,9 @@ const argument arguments[] = {
          line.render.piano_roll.last_bar = bar_number(name, value);
      },
      nullptr, "--svg"},
-    {kind::request, "--help", "", every_form, occurs::repeats, "print this help and exit",
-     [](command_line& line, const std::string&, const std::string&) { line.request = command_request::help; }},
+    {kind::request, "--help", "", every_form, occurs::repeats, "print the help and exit",
+     [](command_line& line, const std::string&, const std::string&) { line.request = command_request::help; }, nullptr,
+     nullptr, nullptr, "-h"},
     {kind::request, "--version", "", every_form, occurs::repeats, "print the version and exit",
      [](command_line& line, const std::string&, const std::string&) {
          if (line.request == command_request::run) // --help wins, whichever comes first
@@ -183,8 +189,7 @@ struct form_text {
 };
 
 const form_text forms[] = {
-    {"", "Plays a script against plug-ins loaded into the stand-in host, or describes a class.\n"
-         "To render a MIDI file instead: orvel-host render --help"},
+    {"", "Plays a script against plug-ins loaded into the stand-in host, or describes a class."},
     {"render", "Renders a MIDI file to its monophonic line: each channel's notes go through a box of\n"
                "their own, and what the box sends replaces them."},
     {"live", "Plays live as a JACK client: each channel's note events go through a box of their own\n"
@@ -198,15 +203,38 @@ const form_text& text_of(command_form form) {
 
 constexpr command_form subcommand_forms[] = {command_form::render, command_form::live};
 
+constexpr const char* end_of_options = "--";
+
+// "-" alone is an operand: standard input or output.
 bool is_option(const std::string& word) {
     return word.size() > 1 && word[0] == '-';
 }
 
+// An option as written: "--box=TEXT" is the name "--box" with its value; any other word is a name
+// alone, its value (if it takes one) the next word.
+struct option_word {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+option_word option_word_of(const std::string& word) {
+    const std::size_t equals = word.find('=');
+    if (word.rfind("--", 0) != 0 || equals == std::string::npos)
+        return {word, std::nullopt};
+    return {word.substr(0, equals), word.substr(equals + 1)};
+}
+
 const argument* option_named(const std::string& name) {
     for (const argument& a : arguments)
-        if (a.type != kind::operand && name == a.name)
+        if (a.type != kind::operand && (name == a.name || (a.short_name && name == a.short_name)))
             return &a;
     return nullptr;
+}
+
+// The argument of that name, which the table holds.
+const argument& argument_named(const char* name) {
+    return *std::find_if(std::begin(arguments), std::end(arguments),
+                         [&](const argument& a) { return std::string(a.name) == name; });
 }
 
 std::size_t index_of(const argument& a) {
@@ -226,12 +254,16 @@ struct subcommand_at {
 };
 
 // Where the subcommand stands, if there is one: the first word that is neither an option nor the
-// value of one. An unknown option is taken to have no value: reading the arguments stops there.
+// value of one, before the end of the options. An unknown option is taken to have no value:
+// reading the arguments stops there.
 std::optional<subcommand_at> find_subcommand(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == end_of_options)
+            return std::nullopt;
         if (is_option(args[i])) {
-            const argument* a = option_named(args[i]);
-            if (a && a->type == kind::option)
+            const option_word word = option_word_of(args[i]);
+            const argument* a = option_named(word.name);
+            if (a && a->type == kind::option && !word.value)
                 ++i;
         } else {
             for (const command_form form : subcommand_forms)
@@ -255,25 +287,25 @@ std::string not_for(const argument& a, command_form form) {
     return std::string(a.name) + " goes with " + forms_text + " only";
 }
 
+std::string core_of(const argument& a) {
+    return a.type == kind::operand ? a.value : std::string(a.name) + ' ' + a.value;
+}
+
 std::string usage_of(const argument& a) {
-    std::string core = a.type == kind::operand ? a.value : std::string(a.name) + ' ' + a.value;
     switch (a.how) {
     case occurs::required:
-        return core;
+        return core_of(a);
     case occurs::repeats:
-        return '[' + core + "]...";
+        return '[' + core_of(a) + "]...";
     case occurs::at_most_once:
         break;
     }
-    return '[' + core + ']';
+    return '[' + core_of(a) + ']';
 }
 
-std::string left_column_of(const argument& a) {
-    if (a.type == kind::operand)
-        return a.value;
-    if (a.type == kind::request)
-        return a.name;
-    return std::string(a.name) + ' ' + a.value;
+// What names the argument: "a script", "--describe".
+std::string mention_of(const argument& a) {
+    return a.type == kind::operand ? std::string("a ") + a.name : a.name;
 }
 
 // What the arguments given still lack, once all of them are read.
@@ -287,8 +319,11 @@ void check_complete(const command_line& line, const bool (&given)[argument_count
             throw usage_error(subcommand + " needs " +
                                   (a.type == kind::operand ? std::string("a ") + a.name : usage_of(a)),
                               line.form);
-        if (a.needs && given[k] && !given[index_of(*option_named(a.needs))])
+        if (a.needs && given[k] && !given[index_of(argument_named(a.needs))])
             throw usage_error(std::string(a.name) + " needs " + a.needs, line.form);
+        if (a.excludes && given[k] && given[index_of(argument_named(a.excludes))])
+            throw usage_error(std::string(a.name) + " does not go with " + mention_of(argument_named(a.excludes)),
+                              line.form);
     }
     const piano_roll_options& bars = line.render.piano_roll;
     if (bars.first_bar && bars.last_bar && *bars.first_bar > *bars.last_bar)
@@ -321,11 +356,16 @@ command_line read_command_line(const std::vector<std::string>& args) {
         }
     };
 
+    bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (subcommand && i == subcommand->index)
             continue;
         const std::string& word = args[i];
-        if (!is_option(word)) {
+        if (!options_ended && word == end_of_options) {
+            options_ended = true;
+            continue;
+        }
+        if (options_ended || !is_option(word)) {
             const argument* operand = operand_of(line.form);
             if (!operand)
                 throw usage_error(
@@ -333,18 +373,23 @@ command_line read_command_line(const std::vector<std::string>& args) {
             take(*operand, word);
             continue;
         }
-        const argument* a = option_named(word);
+        const option_word option = option_word_of(word);
+        const argument* a = option_named(option.name);
         if (!a)
-            throw usage_error("unknown option " + word, line.form);
+            throw usage_error("unknown option " + option.name, line.form);
         if (!(a->forms & form))
             throw usage_error(not_for(*a, line.form), line.form);
         if (a->type == kind::request) {
+            if (option.value)
+                throw usage_error(std::string(a->name) + " takes no value", line.form);
             take(*a, {});
-            continue;
+        } else if (option.value) {
+            take(*a, *option.value);
+        } else if (i + 1 == args.size()) {
+            throw usage_error(option.name + " needs a value", line.form);
+        } else {
+            take(*a, args[++i]);
         }
-        if (i + 1 == args.size())
-            throw usage_error(word + " needs a value", line.form);
-        take(*a, args[++i]);
     }
 
     if (line.request != command_request::run)
@@ -358,40 +403,89 @@ command_line read_command_line(const std::vector<std::string>& args) {
     return line;
 }
 
+std::string subcommand_of(command_form form) {
+    return text_of(form).subcommand;
+}
+
+std::string usage_arguments(command_form form) {
+    std::vector<const argument*> shown;
+    for (const argument& a : arguments)
+        if ((a.forms & bit_of(form)) && a.type != kind::request)
+            shown.push_back(&a);
+    std::string text;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const argument& a = *shown[k];
+        text += text.empty() ? "" : " ";
+        // Two arguments that exclude each other are one choice.
+        if (a.excludes && k + 1 < shown.size() && std::string(shown[k + 1]->name) == a.excludes) {
+            text += '[' + core_of(a) + " | " + core_of(*shown[++k]) + ']';
+            continue;
+        }
+        text += usage_of(a);
+    }
+    return text;
+}
+
 std::string usage_line(command_form form) {
     std::string line = "usage: orvel-host";
     if (*text_of(form).subcommand)
         line += std::string(" ") + text_of(form).subcommand;
-    for (const argument& a : arguments)
-        if ((a.forms & bit_of(form)) && a.type != kind::request)
-            line += ' ' + usage_of(a);
-    return line;
+    return line + ' ' + usage_arguments(form);
+}
+
+std::string form_summary(command_form form) {
+    return text_of(form).summary;
+}
+
+std::string option_conventions() {
+    return "An option's value is the word after it or follows '=' (--box=TEXT); -- ends the options.";
+}
+
+std::vector<argument_entry> argument_entries(command_form form) {
+    std::vector<argument_entry> entries;
+    for (const argument& a : arguments) {
+        if (!(a.forms & bit_of(form)))
+            continue;
+        argument_entry entry;
+        if (a.type != kind::operand)
+            entry.names = a.short_name ? std::string(a.short_name) + ", " + a.name : a.name;
+        entry.value = a.value;
+        entry.help = a.help;
+        if (a.type == kind::option && a.how == occurs::repeats)
+            entry.help += " (may be repeated)";
+        if (a.default_value)
+            entry.help += std::string(" (default: ") + a.default_value + ')';
+        if (a.type == kind::operand)
+            entries.insert(entries.begin(), std::move(entry));
+        else
+            entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 std::string help_text(command_form form) {
+    const std::vector<argument_entry> entries = argument_entries(form);
     std::size_t width = 0;
-    for (const argument& a : arguments)
-        if (a.forms & bit_of(form))
-            width = std::max(width, left_column_of(a).size());
+    for (const argument_entry& entry : entries)
+        width = std::max(width, entry.heading().size());
 
-    // The operand first, then the options in the order of the usage line.
-    std::vector<const argument*> listed;
-    for (const argument& a : arguments)
-        if (a.forms & bit_of(form))
-            listed.insert(a.type == kind::operand ? listed.begin() : listed.end(), &a);
-
-    std::string text = usage_line(form) + "\n\n" + text_of(form).summary + "\n\n";
-    for (const argument* listed_argument : listed) {
-        const argument& a = *listed_argument;
-        const std::string left = left_column_of(a);
-        text += "  " + left + std::string(width - left.size() + 2, ' ') + a.help;
-        if (a.type == kind::option && a.how == occurs::repeats)
-            text += " (may be repeated)";
-        if (a.default_value)
-            text += std::string(" (default: ") + a.default_value + ')';
-        text += '\n';
+    std::string text = usage_line(form) + '\n';
+    if (form == command_form::play) {
+        const std::string indent(std::string("usage: ").size(), ' ');
+        for (const command_form other : subcommand_forms)
+            text += indent + usage_line(other).substr(indent.size()) + '\n';
     }
-    return text;
+    text += '\n' + form_summary(form) + '\n';
+    if (form == command_form::play) {
+        text += "orvel-host render renders a MIDI file and orvel-host live plays live as a JACK client;\n"
+                "each lists its own options with --help.\n";
+    }
+    text += '\n';
+    for (const argument_entry& entry : entries) {
+        const std::string left = entry.heading();
+        text += "  " + left + std::string(width - left.size() + 2, ' ') + entry.help + '\n';
+    }
+    return text + '\n' + option_conventions() + '\n';
 }
 
 std::string version_text() {

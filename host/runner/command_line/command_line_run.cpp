@@ -6,10 +6,17 @@
 #include "program.h"
 #include "render/output_file.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#ifdef _WIN32
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace orvel_runner {
 
@@ -17,22 +24,48 @@ namespace {
 
 constexpr int usage_status = 2;
 
-// Opens the file for reading unless it is a folder; the stream is left closed when it cannot.
-void open_unless_folder(std::ifstream& file, const std::string& name, std::ios::openmode mode) {
+// Opens the file for reading; a file that cannot be read is a usage error with the system's
+// reason.
+void open_to_read(std::ifstream& file, const std::string& name, std::ios::openmode mode, command_form form) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(name, ec))
+    if (std::filesystem::is_directory(name, ec)) {
+        ec = std::make_error_code(std::errc::is_a_directory);
+    } else {
+        errno = 0;
         file.open(name, mode);
+        if (!file.is_open())
+            ec = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    }
+    if (!file.is_open())
+        throw usage_error(name + ": cannot read it: " + ec.message(), form);
 }
 
-// One file written over another would be lost.
+bool is_standard_stream(const std::string& name) {
+    return name == standard_stream;
+}
+
+// One file written over another would be lost. Standard input and output are no files of these.
 void check_three_files(const render_options& render) {
     const auto refuse = [](const std::string& reason) { throw usage_error(reason, command_form::render); };
-    if (same_file(render.input_name, render.output))
+    const auto same = [](const std::string& a, const std::string& b) {
+        return !is_standard_stream(a) && !is_standard_stream(b) && same_file(a, b);
+    };
+    if (same(render.input_name, render.output))
         refuse("-o " + render.output + " is the same file as the input " + render.input_name);
-    if (render.svg && same_file(render.input_name, *render.svg))
+    if (render.svg && same(render.input_name, *render.svg))
         refuse("--svg " + *render.svg + " is the same file as the input " + render.input_name);
-    if (render.svg && same_file(render.output, *render.svg))
+    if (render.svg && is_standard_stream(render.output) && is_standard_stream(*render.svg))
+        refuse("-o - and --svg - would both write to standard output");
+    if (render.svg && same(render.output, *render.svg))
         refuse("--svg " + *render.svg + " is the same file as -o " + render.output);
+}
+
+// A MIDI file comes through standard input byte for byte, also where the system would translate
+// line ends.
+void read_standard_input_as_bytes() {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
 }
 
 int run(const command_line& line, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -43,20 +76,22 @@ int run(const command_line& line, std::istream& in, std::ostream& out, std::ostr
 
     std::ifstream file;
     if (line.form == command_form::render) {
-        open_unless_folder(file, line.render.input_name, std::ios::binary);
-        if (!file.is_open())
-            throw usage_error("cannot read MIDI file " + line.render.input_name, line.form);
-        check_three_files(line.render);
         options.render = line.render;
-        options.render->input = &file;
+        if (is_standard_stream(line.render.input_name)) {
+            read_standard_input_as_bytes();
+            options.render->input_name = "standard input";
+            options.render->input = &in;
+        } else {
+            open_to_read(file, line.render.input_name, std::ios::binary, line.form);
+            options.render->input = &file;
+        }
+        check_three_files(line.render);
     } else if (line.form == command_form::live) {
         options.live = line.live; // script lines come from standard input's descriptor
-    } else if (line.script == "-") {
+    } else if (line.script && is_standard_stream(*line.script)) {
         options.script = &in;
     } else if (line.script) {
-        open_unless_folder(file, *line.script, std::ios::in);
-        if (!file.is_open())
-            throw usage_error("cannot read script " + *line.script, line.form);
+        open_to_read(file, *line.script, std::ios::in, line.form);
         options.script = &file;
     }
     return run_program(options, out, err);
@@ -79,7 +114,7 @@ int run_command_line(const std::vector<std::string>& args, std::istream& in, std
         }
         return run(line, in, out, err);
     } catch (const usage_error& e) {
-        err << "orvel-host: " << e.what() << '\n' << usage_line(e.form()) << '\n';
+        err << "orvel-host: " << e.what() << '\n' << usage_line(e.form()) << "\nTry 'orvel-host --help'.\n";
         return usage_status;
     }
 }

@@ -3,9 +3,14 @@
 // What a class registered with the host, as lines of text:
 //
 //   class NAME
-//   method NAME TYPECODE                 each method, sorted by name
+//   method NAME KIND                     each method, sorted by name
 //   attr NAME TYPE                       each attribute, in the order added,
 //   attr-prop NAME PROPERTY VALUE...     followed by its editor properties in the order added
+//
+// A method's kind is what it is called with: `none` (no argument), `int` (one integer), `float`
+// (one number), `symbol` (one symbol), `atoms` (its selector and any atoms, as a list or a
+// message of its own), `host` (only the host calls it, with arguments of its own, such as the
+// assistance texts), or `type N` for a type code the host does not know.
 //
 // Methods are sorted so that the listing does not depend on the order in which a class happens
 // to add them; attributes and their properties keep the host's order, which is what an editor

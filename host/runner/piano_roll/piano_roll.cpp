@@ -99,6 +99,8 @@ public:
     page(const piano_roll_files& files, const piano_roll_options& options)
         : files_(files), grid_(files.input), range_(range_of(grid_, files, options)),
           marks_(mark_time(grid_, range_.bars, roll_width)), ranged_(options.first_bar || options.last_bar) {
+        for (const int channel : files.rendered_channels)
+            rendered_.set(static_cast<std::size_t>(channel));
         const column_scale scale{range_.first_tick, range_.ticks / roll_width, roll_width};
         notes_[0] = draw_notes(files.input, scale);
         notes_[1] = draw_notes(files.output, scale);
@@ -130,13 +132,38 @@ private:
         return ranged_ ? ", bars " + std::to_string(range_.bars.first) + " to " + std::to_string(range_.bars.last) : "";
     }
 
-    std::string title_text() const { return base_name() + " through " + files_.box_text + range_text(); }
+    // " on channel 1", " on channels 1, 2 and 10", " on no channel".
+    std::string channels_text() const {
+        std::vector<std::string> numbers;
+        for (std::size_t channel = 0; channel < midi_channels; ++channel)
+            if (rendered_[channel])
+                numbers.push_back(std::to_string(channel + 1));
+        if (numbers.empty())
+            return " on no channel";
+        std::string text = numbers.size() == 1 ? " on channel " : " on channels ";
+        for (std::size_t n = 0; n < numbers.size(); ++n)
+            text += (n == 0 ? "" : n + 1 == numbers.size() ? " and " : ", ") + numbers[n];
+        return text;
+    }
+
+    std::string title_text() const {
+        return base_name() + " through " + files_.box_text + channels_text() + range_text();
+    }
 
     void draw_title() {
         body_ += "<text class=\"title\" x=\"" + px(margin) + "\" y=\"" + px(margin + 8) +
                  "\" font-size=\"16\"><tspan font-weight=\"bold\">" + svg_escaped(base_name()) +
                  "</tspan> through <tspan font-family=\"monospace\">" + svg_escaped(files_.box_text) + "</tspan>" +
-                 svg_escaped(range_text()) + "</text>\n";
+                 svg_escaped(channels_text() + range_text()) + "</text>\n";
+    }
+
+    // The paint of a channel's notes: filled for a rendered channel, outlined for one that
+    // passed through.
+    std::string paint_of(std::size_t channel, const std::string& opacity) const {
+        const std::string colour = channel_colours[channel];
+        if (rendered_[channel])
+            return "fill=\"" + colour + "\" fill-opacity=\"" + opacity + '"';
+        return "fill=\"none\" stroke=\"" + colour + "\" stroke-opacity=\"" + opacity + '"';
     }
 
     void draw_panel(int top, const char* label, int which) {
@@ -204,8 +231,8 @@ private:
             for (std::size_t band = 0; band < velocity_bands; ++band) {
                 if (notes.rects[channel][band].empty())
                     continue;
-                body_ += "<g class=\"channel-" + std::to_string(channel + 1) + "\" fill=\"" + channel_colours[channel] +
-                         "\" fill-opacity=\"" + band_opacity[band] + "\">\n";
+                body_ += "<g class=\"channel-" + std::to_string(channel + 1) + (rendered_[channel] ? "" : " passed") +
+                         "\" " + paint_of(channel, band_opacity[band]) + ">\n";
                 for (const note_rect& r : notes.rects[channel][band])
                     body_ += "<rect x=\"" + px(roll_left + r.column) + "\" y=\"" + px(roll_top + rows_.top_of(r.note)) +
                              "\" width=\"" + px(r.width) + "\" height=\"" + px(height) + "\"/>\n";
@@ -240,7 +267,13 @@ private:
         for (std::size_t channel = 0; channel < midi_channels; ++channel)
             if (channels[channel]) {
                 first_colour = first_colour ? first_colour : channel_colours[channel];
-                entry(swatch(channel_colours[channel], "1"), "channel " + std::to_string(channel + 1));
+                const std::string name = "channel " + std::to_string(channel + 1);
+                if (rendered_[channel])
+                    entry(swatch(channel_colours[channel], "1"), name);
+                else
+                    entry("<rect x=\"0.5\" y=\"0.5\" width=\"" + px(swatch_width - 1) + "\" height=\"" +
+                              px(swatch_height - 1) + "\" " + paint_of(channel, "1") + "/>",
+                          name + ", outlined: passed through, not rendered");
             }
         first_colour = first_colour ? first_colour : channel_colours[0];
         if (channels.none())
@@ -274,6 +307,7 @@ private:
     time_marks marks_;
     std::array<drawn_notes, 2> notes_;
     bool ranged_;
+    std::bitset<midi_channels> rendered_;
     key_rows rows_{};
     int input_roll_top_ = 0;
     std::string body_;

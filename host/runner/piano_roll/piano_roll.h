@@ -9,8 +9,10 @@
 // (C4 is 60); the rows span whole octaves around the notes drawn. Columns are time, marked in
 // the input's bars and beats (midi/bar_grid.h), with the bar numbers above each panel and the
 // time signature wherever it sets in. One colour per channel, paler for softer notes, and a
-// legend that says so. The title names the file (its base name, not the folder it was in) and
-// the box that rendered it.
+// legend that says so. A channel that was not rendered, whose notes passed through as they were,
+// is drawn in outline, so that its notes are not taken for the line's. The title names the file
+// (its base name, not the folder it was in), the box that rendered it and the channels it
+// rendered.
 //
 // The drawing is a fixed number of pixels wide, and what falls within one pixel merges
 // (piano_roll_notes.h), so a long file gives a drawing no larger than a short one of as many
@@ -21,12 +23,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvel_runner {
 
 struct piano_roll_files {
     std::string input_name; // as given: the title shows its base name
     std::string box_text;
+    std::vector<int> rendered_channels; // from 0; the notes of every other channel passed through
     const midi::smf_view& input;
     const midi::smf_view& output;
 };

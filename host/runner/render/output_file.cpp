@@ -34,11 +34,17 @@ constexpr int file_flags = O_CLOEXEC;
 constexpr int new_file_mode = 0666; // less the umask, as for any new file
 using write_size = std::size_t;
 #endif
+constexpr int standard_output_descriptor = 1;
+constexpr const char* standard_output_name = "-";
 constexpr int most_links = 40;                  // as many as the system follows in a path
 constexpr std::size_t most_per_write = 1 << 30; // what one write() takes everywhere
 
+bool is_standard_output(const std::string& name) {
+    return name == standard_output_name;
+}
+
 [[noreturn]] void fail(const std::string& name, std::error_code why) {
-    throw output_error(name + ": cannot write it: " + why.message());
+    throw output_error((is_standard_output(name) ? "standard output" : name) + ": cannot write it: " + why.message());
 }
 
 [[noreturn]] void fail_with_errno(const std::string& name) {
@@ -66,7 +72,7 @@ fs::path follow_links(const std::string& name, std::error_code& ec) {
     }
 }
 
-void write_all(int fd, const std::vector<std::string_view>& contents, const std::string& name) {
+void write_pieces(int fd, const std::vector<std::string_view>& contents, const std::string& name) {
     for (const std::string_view piece : contents) {
         const char* data = piece.data();
         std::size_t left = piece.size();
@@ -75,22 +81,54 @@ void write_all(int fd, const std::vector<std::string_view>& contents, const std:
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
-                const int reason = errno;
-                ::close(fd);
-                fail(name, {reason, std::generic_category()});
+                fail_with_errno(name);
             }
             data += written;
             left -= static_cast<std::size_t>(written);
         }
     }
+}
+
+// Writes the pieces into a descriptor of its own and closes it, whatever happens.
+void write_and_close(int fd, const std::vector<std::string_view>& contents, const std::string& name) {
+    try {
+        write_pieces(fd, contents, name);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     if (::close(fd) != 0)
         fail_with_errno(name);
+}
+
+// The standard output descriptor stays open: it is the process's.
+void write_standard_output(const std::vector<std::string_view>& contents, const std::string& name) {
+#ifdef _WIN32
+    _setmode(standard_output_descriptor, _O_BINARY);
+#endif
+    write_pieces(standard_output_descriptor, contents, name);
+}
+
+// The permission bits of the regular file at `target`, which the file that replaces it keeps;
+// none for a new file, or on Windows, where a file has no such bits to keep.
+std::optional<int> kept_mode(const fs::path& target) {
+#ifndef _WIN32
+    std::error_code ec;
+    const fs::file_status status = fs::status(target, ec);
+    if (!ec && fs::is_regular_file(status))
+        return static_cast<int>(status.permissions() & fs::perms::all);
+#else
+    static_cast<void>(target);
+#endif
+    return std::nullopt;
 }
 
 // One file of write_whole: made complete by the constructor, put in place by take_place().
 class pending_file {
 public:
     explicit pending_file(const output_file& file) : file_(file) {
+        if (is_standard_output(file.name))
+            return; // written straight into at its turn
         if (file.name.empty())
             fail(file.name, std::make_error_code(std::errc::no_such_file_or_directory));
         std::error_code ec;
@@ -112,11 +150,15 @@ public:
     pending_file& operator=(const pending_file&) = delete;
 
     void take_place() {
+        if (is_standard_output(file_.name)) {
+            write_standard_output(file_.contents, file_.name);
+            return;
+        }
         if (temporary_.empty()) {
             const int fd = ::open(file_.name.c_str(), O_WRONLY | file_flags);
             if (fd < 0)
                 fail_with_errno(file_.name);
-            write_all(fd, file_.contents, file_.name);
+            write_and_close(fd, file_.contents, file_.name);
             return;
         }
         std::error_code ec;
@@ -132,14 +174,22 @@ private:
     // of a killed one write the same temporary file.
     void write_temporary_beside(fs::path target) {
         target_ = std::move(target);
+        const std::optional<int> kept = kept_mode(target_);
         std::random_device random;
         for (;;) {
             temporary_ = target_.string() + ".partial-" + std::to_string(random());
             cleanup_.emplace(temporary_.c_str());
-            const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | file_flags, new_file_mode);
+            const int fd =
+                ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | file_flags, kept.value_or(new_file_mode));
             if (fd >= 0) {
                 try {
-                    write_all(fd, file_.contents, file_.name);
+#ifndef _WIN32
+                    // Back the bits the umask took. Where the file system keeps none (a FAT
+                    // stick), the temporary stays as it was made, never more open than the file.
+                    if (kept)
+                        static_cast<void>(::fchmod(fd, static_cast<mode_t>(*kept)));
+#endif
+                    write_and_close(fd, file_.contents, file_.name);
                 } catch (...) {
                     remove_temporary(); // no destructor runs for a constructor that throws
                     throw;

@@ -7,10 +7,14 @@
 // until it is in place.
 //
 // What a name stands for decides how it is written:
-// - a missing name or a regular file: the temporary is renamed over it;
+// - a missing name or a regular file: the temporary is renamed over it; a file replaced keeps its
+//   permission bits (a file only its owner may read stays so, and the temporary is never more
+//   open than the file it replaces);
 // - a symbolic link: the file it leads to is written that way, and the link stays a link;
 // - a device, a FIFO or another special file: written straight into at its turn, so that
 //   `-o /dev/stdout` feeds a pipe and `-o /dev/null` stays the device;
+// - `-`: the process's standard output, written straight into at its turn, as bytes (on Windows
+//   too, where it is set to binary first); messages call it "standard output";
 // - a folder: an error.
 //
 // A write past the process's file-size limit (RLIMIT_FSIZE) is a write error like any other,
@@ -30,7 +34,7 @@ struct output_file {
 };
 
 // Why an output file could not be written: "NAME: cannot write it: REASON", the name as given
-// and the system's reason.
+// (or "standard output") and the system's reason.
 class output_error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

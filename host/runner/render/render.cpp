@@ -221,15 +221,17 @@ rendered_file render_channels(const midi::smf_view& input, const box_text& box, 
         rendered.fill(true);
     const track_plan plan = plan_tracks(input, rendered);
 
-    rendered_file result{midi::smf_writer(input.format(), input.division(), plan.expected_sizes), {}};
+    rendered_file result{midi::smf_writer(input.format(), input.division(), plan.expected_sizes), {}, {}};
     std::vector<midi::track_writer>& tracks = result.output.tracks();
     host_watch watch;
     note_moment moment;
     std::array<std::unique_ptr<channel_line>, midi_channel_count> lines;
     for (std::size_t c = 0; c < midi_channel_count; ++c)
-        if (plan.home_track[c])
+        if (plan.home_track[c]) {
             lines[c] = std::make_unique<channel_line>(box, static_cast<int>(c), pedal, watch, moment,
                                                       tracks[*plan.home_track[c]]);
+            result.rendered_channels.push_back(static_cast<int>(c));
+        }
     watch.check(box); // what was wrong with the box's arguments
     std::uint64_t tick = 0;
     midi::time_order events(input);
@@ -278,6 +280,16 @@ std::string_view text_of(const std::uint8_t* bytes, std::size_t size) {
 }
 
 // The output file's pieces: the header chunk, then each track's chunk.
+// The channels asked for, once each and in order, that the render found no notes on.
+std::vector<int> channels_without_notes(const std::vector<int>& asked, const std::vector<int>& rendered) {
+    std::vector<int> without;
+    for (int channel = 0; channel < midi_channel_count; ++channel)
+        if (std::count(asked.begin(), asked.end(), channel) != 0 &&
+            std::count(rendered.begin(), rendered.end(), channel) == 0)
+            without.push_back(channel);
+    return without;
+}
+
 std::vector<std::string_view> pieces_of(const midi::smf_writer& output) {
     std::vector<std::string_view> pieces{text_of(output.header().data(), output.header().size())};
     for (const midi::track_writer& track : output.tracks())
@@ -301,14 +313,18 @@ bool render_file(const render_options& options, std::ostream& diagnostics) {
                 throw render_error(options.output + ": " + e.what());
             }
         }();
+        for (const int channel : channels_without_notes(options.channels, rendered.rendered_channels))
+            diagnostics << "orvel-host: warning: --channel " << channel + 1 << ": " << options.input_name
+                        << " has no notes on channel " << channel + 1 << std::endl;
         for (const int channel : rendered.silent_channels)
             diagnostics << "orvel-host: warning: channel " << channel + 1 << " is silent: box \"" << options.box.text
                         << "\" started no note for its note-ons" << std::endl;
         std::vector<output_file> files{{options.output, pieces_of(rendered.output)}};
         std::string svg;
         if (options.svg) {
-            svg = piano_roll_svg({options.input_name, options.box.text, input, rendered.output.view()},
-                                 options.piano_roll);
+            svg = piano_roll_svg(
+                {options.input_name, options.box.text, rendered.rendered_channels, input, rendered.output.view()},
+                options.piano_roll);
             files.push_back({*options.svg, {svg}});
         }
         write_whole(files);

@@ -67,7 +67,8 @@ public:
 // The output of a render, made as it went: the tracks' chunks, ended.
 struct rendered_file {
     midi::smf_writer output;
-    std::vector<int> silent_channels; // from 0: channels with note-ons for which the box started no note
+    std::vector<int> rendered_channels; // from 0: the channels whose notes went through a box
+    std::vector<int> silent_channels;   // from 0: channels with note-ons for which the box started no note
 };
 
 // The input with the notes of each rendered channel replaced by what its box sent. `channels`
@@ -106,8 +107,9 @@ struct render_options {
 // "orvel-host: FILE: cannot write it: REASON"). The input's header is checked before the rest is
 // read, a regular file is read into one buffer of its size, and an input larger than
 // `largest_input` (render_input.h) is refused; running out of memory anywhere is an error like any other.
-// Nothing is written unless the input was read and rendered. A channel that fell silent is a
-// warning on `diagnostics`; the file is written all the same. The caller makes sure that the
+// Nothing is written unless the input was read and rendered. A channel that fell silent, and a
+// channel asked for that has no notes, are warnings on `diagnostics`; the file is written all
+// the same. The caller makes sure that the
 // input, the output and the piano roll are three files.
 bool render_file(const render_options& options, std::ostream& diagnostics);
 

@@ -4,8 +4,10 @@
 #include "render/render.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ios>
 #include <optional>
+#include <system_error>
 
 namespace orvel_runner {
 namespace {
@@ -27,11 +29,13 @@ std::optional<std::uint64_t> size_left(std::istream& in) {
     return static_cast<std::uint64_t>(end - here);
 }
 
-// Reads up to `size` bytes at `at`; returns how many came.
+// Reads up to `size` bytes at `at`; returns how many came. The stream keeps no reason for a
+// failure, but the system's call under it left one.
 std::size_t read_some(std::istream& in, std::uint8_t* at, std::size_t size, const std::string& name) {
+    errno = 0;
     in.read(reinterpret_cast<char*>(at), static_cast<std::streamsize>(size));
     if (in.bad())
-        throw render_error(name + ": cannot read it");
+        throw render_error(name + ": cannot read it: " + std::generic_category().message(errno != 0 ? errno : EIO));
     return static_cast<std::size_t>(in.gcount());
 }
 

@@ -53,6 +53,10 @@ bool session::play(std::istream& script, std::ostream& diagnostics) {
 }
 
 bool session::play_line(const std::string& line, long number, std::ostream& diagnostics) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        line_running_ = true;
+    }
     const std::optional<std::string> failures[] = {
         failure_of([&] {
             if (const std::optional<command> c = read_command(line))
@@ -63,14 +67,18 @@ bool session::play_line(const std::string& line, long number, std::ostream& diag
     // The host keeps every console line; they are printed already.
     orvel_host::clear_console();
     out_.flush();
-    bool ran = true;
-    for (const std::optional<std::string>& failure : failures) {
-        if (failure) {
-            diagnostics << "orvel-host: line " << number << ": " << *failure << std::endl;
-            ran = false;
-        }
+    std::vector<std::string> reasons;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        line_running_ = false;
+        reasons.swap(line_errors_);
     }
-    return ran;
+    for (const std::optional<std::string>& failure : failures)
+        if (failure)
+            reasons.push_back(*failure);
+    for (const std::string& reason : reasons)
+        diagnostics << "orvel-host: line " << number << ": " << reason << std::endl;
+    return reasons.empty();
 }
 
 void session::run(const command& c) {
@@ -171,12 +179,13 @@ void session::print_outlet(const orvel_host::sent_value& v) {
 }
 
 void session::print_console(const orvel_host::console_line& line) {
-    const char* kind = line.kind == orvel_host::console_line::kind::error ? "error" : "post";
+    const bool error = line.kind == orvel_host::console_line::kind::error;
     std::lock_guard<std::mutex> lock(mutex_);
-    out_ << kind;
-    if (line.owner)
-        out_ << ' ' << name_of(line.owner);
-    out_ << ": " << line.text << '\n';
+    const std::string owner = line.owner ? name_of(line.owner) : std::string();
+    out_ << (error ? "error" : "post") << (owner.empty() ? "" : " ") << owner << ": " << line.text << '\n';
+    if (error && line_running_)
+        line_errors_.push_back((owner.empty() ? "" : "box \"" + owner + "\": ") +
+                               "the console shows the error: " + line.text);
 }
 
 std::string session::name_of(const t_object* box) const {

@@ -11,6 +11,12 @@
 //
 // Boxes are printed under their script names. A line the host shows while a box is being made
 // belongs to that box: its record is not known before its new routine returns.
+//
+// A console error shown while a line runs (its sends, the box it makes, the main loop's turn
+// after it) is that line's failure: it is printed as an event like any other line, and named on
+// the diagnostics with the line's number, so that a script whose plug-in complained exits with
+// status 1. Console lines shown between lines (live's audio thread hands its own over) belong to
+// no line.
 
 #include "script/script.h"
 
@@ -26,6 +32,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orvel_runner {
 
@@ -39,10 +46,13 @@ public:
 
     // Runs the script line by line, turning the host's main loop once after each line. A line
     // that cannot be run is reported on `diagnostics` as "orvel-host: line N: reason" and
-    // skipped. Returns whether every line ran.
+    // skipped; a console error it caused as "orvel-host: line N: box "NAME": the console shows
+    // the error: TEXT" ("box ..." only for a box's line). Returns whether every line ran
+    // without a console error.
     bool play(std::istream& script, std::ostream& diagnostics);
 
-    // Runs one line of a script, numbered `number`, as play() does. Returns whether it ran.
+    // Runs one line of a script, numbered `number`, as play() does. Returns whether it ran
+    // without a console error.
     bool play_line(const std::string& line, long number, std::ostream& diagnostics);
 
     // A box made as a `new` line makes it. Throws script_error.
@@ -90,6 +100,8 @@ private:
     mutable std::mutex mutex_;
     std::map<const orvel_host::t_object*, std::string> names_;
     std::optional<std::string> being_made_;
+    bool line_running_ = false;
+    std::vector<std::string> line_errors_; // console errors of the running line, as reported
 };
 
 } // namespace orvel_runner
