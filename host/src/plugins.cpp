@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvel_host {
 namespace {
@@ -44,6 +45,17 @@ plugin_table& plugins() {
 
 using entry_point = void (*)(void*);
 
+// The folders a plug-in file was looked for in, for a message.
+std::string searched() {
+    const std::vector<std::string> folders = paths::search_folders();
+    if (folders.empty())
+        return "no search folder";
+    std::string text = folders.size() == 1 ? "the search folder " : "the search folders ";
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        text += (i == 0 ? "" : ", ") + folders[i];
+    return text;
+}
+
 } // namespace
 
 t_class* load_plugin(const std::string& class_name) {
@@ -58,7 +70,7 @@ t_class* load_plugin(const std::string& class_name) {
     }
     const std::optional<std::string> file = paths::find_plugin_file(class_name);
     if (!file)
-        throw plugin_error("no plug-in file " + class_name + paths::plugin_extension() + " in the search folders");
+        throw plugin_error("no plug-in file " + class_name + paths::plugin_extension() + " in " + searched());
     std::string error;
     void* library = dynlib::open(*file, &error);
     if (!library)
