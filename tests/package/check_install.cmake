@@ -4,7 +4,8 @@
 # Both are installed from the build into a fresh folder outside the source and build trees.
 # Each run of the installed runner then happens in a mount namespace of its own in which the
 # build and source trees are empty folders, so for that process alone they are gone; the trees
-# stay as they are for everything else, tests running beside this one included. The runner must:
+# stay as they are for everything else, tests running beside this one included. The package's
+# README must list the objects the build made (OBJECTS), and the runner must:
 # - play an example of the installed package as the build's runner plays it, without rewriting
 #   the installed reference page;
 # - for a class that is nowhere, name the folders it searched: those of ORVEL_PATH (a package
@@ -12,12 +13,13 @@
 #   the build.
 #
 #   cmake -DBUILD=<build tree> -DSOURCE=<source tree> -DRUNNER=<the build's runner>
-#         -DPLUGIN_SUFFIX=<ext> [-DREQUIRED=ON] -P check_install.cmake
+#         -DOBJECTS=<class>,<class>... -DPLUGIN_SUFFIX=<ext> [-DREQUIRED=ON] -P check_install.cmake
 #
 # Without a way to hide the trees (the system refuses mount namespaces to this user) the check
 # says it skipped and why, unless REQUIRED is on.
 
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/package_readme_check.cmake)
 
 find_program(unshare unshare)
 set(hide_trees "${unshare}" --user --map-root-user --mount
@@ -51,6 +53,8 @@ foreach(component runner package)
 endforeach()
 
 set(failures)
+string(REPLACE "," ";" objects "${OBJECTS}")
+zor_check_package_readme("${prefix}/zor/README" "${objects}" failures)
 unset(ENV{ORVEL_PATH})
 set(example "${prefix}/zor/examples/overlap.txt")
 set(page "${prefix}/zor/docs/zor.solokey.orvelref.xml")
