@@ -1,9 +1,10 @@
 # One line on what the last test run did, from the JUnit file CTest wrote: how many tests
 # passed and, for the skipped ones, which and why (a test that skips says why on the line after
-# its "Skipped"). The test workflow ends with it, so that a skipped test is never missed among
-# hundreds that passed.
+# its "Skipped"), and when the build left live play out, that its tests were not run and why.
+# The test workflow ends with it, so that a skipped test is never missed among hundreds that
+# passed.
 #
-#   cmake -DRESULTS=<junit file> -P test_summary.cmake
+#   cmake -DRESULTS=<junit file> [-DLIVE_MISSING=<why live was not built>] -P test_summary.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -49,5 +50,8 @@ if(skipped_count)
     endforeach()
     list(JOIN groups "; " groups)
     string(APPEND summary ", ${skipped_count} skipped: ${groups}")
+endif()
+if(LIVE_MISSING)
+    string(APPEND summary "; orvel-host live was not built, so its tests did not run (${LIVE_MISSING})")
 endif()
 message("${summary}")
