@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    std::string at(const std::string& name) const { return (root_ / name).string(); }
+    std::string at(const std::string& name) const { return (root_ / name).lexically_normal().string(); }
 
     fs::path root_;
 };
@@ -49,7 +49,7 @@ TEST_F(SearchFolders, OptionsThenTheEnvironmentThenTheInstalledPackageThenTheBui
     const search_sources sources{environment, at("prefix/bin/orvel-host"), at("build")};
     EXPECT_EQ(plugin_search_folders({at("package/externals")}, sources),
               (folders{at("package/externals"), at("plain"), at("package/externals"), at("not-there"),
-                       (root_ / "prefix/zor/externals").lexically_normal().string(), at("build")}));
+                       at("prefix/zor/externals"), at("build")}));
 }
 
 TEST_F(SearchFolders, TheInstalledPackageAndTheBuildAreSearchedWhereTheyAreThere) {
@@ -61,7 +61,7 @@ TEST_F(SearchFolders, TheInstalledPackageAndTheBuildAreSearchedWhereTheyAreThere
         {"a runner without a package beside it", {std::nullopt, at("plain/orvel-host"), at("build")}, {at("build")}},
         {"a build tree that is gone",
          {std::nullopt, at("prefix/bin/orvel-host"), at("gone")},
-         {(root_ / "prefix/zor/externals").lexically_normal().string()}},
+         {at("prefix/zor/externals")}},
         {"no runner file, no build", {std::nullopt, std::nullopt, at("gone")}, {}},
         {"an empty ORVEL_PATH", {std::string(), std::nullopt, at("build")}, {at("build")}},
     };
