@@ -1,8 +1,9 @@
 # One line on what the last test run did, from the JUnit file CTest wrote: how many tests
-# passed and, for the skipped ones, which and why (a test that skips says why on the line after
-# its "Skipped"), and when the build left live play out, that its tests were not run and why.
-# The test workflow ends with it, so that a skipped test is never missed among hundreds that
-# passed.
+# passed and failed; which did not run and why (CTest's reason: a fixture they need failed, a
+# program that is not there); which skipped and why (a test that skips says why on the line
+# after its "Skipped"); and when the build left live play out, that its tests did not run and
+# why. The test workflow ends with it, so that a test that did not run is never missed among
+# hundreds that passed.
 #
 #   cmake -DRESULTS=<junit file> [-DLIVE_MISSING=<why live was not built>] -P test_summary.cmake
 
@@ -18,38 +19,63 @@ string(REPLACE ";" "," results "${results}") # the matches below become a CMake 
 string(REGEX MATCHALL "<testcase [^>]*status=\"run\"" passed "${results}")
 string(REGEX MATCHALL "<testcase [^>]*status=\"fail\"" failed "${results}")
 string(REGEX MATCHALL "<testcase name=\"[^\"]*\"[^>]*status=\"notrun\">[^<]*<skipped[^>]*/>[^<]*(<system-out>[^<]*)?"
-       skipped "${results}")
+       not_run "${results}")
 list(LENGTH passed passed_count)
 list(LENGTH failed failed_count)
-list(LENGTH skipped skipped_count)
+
+# The tests that did not run of one kind, `skipped` (the test said so) or `not_run` (CTest did
+# not run them), as "NAMES (REASON)" groups joined by "; " in the order met, and their count.
+function(zor_not_run_groups out_groups out_count kind)
+    set(reasons)
+    set(count 0)
+    foreach(test IN LISTS not_run)
+        string(REGEX MATCH "name=\"([^\"]*)\"" _ "${test}")
+        set(name "${CMAKE_MATCH_1}")
+        string(REGEX MATCH "<skipped message=\"([^\"]*)\"" _ "${test}")
+        set(reason "${CMAKE_MATCH_1}")
+        if(reason STREQUAL "SKIP_REGULAR_EXPRESSION_MATCHED")
+            set(test_kind skipped)
+        else()
+            set(test_kind not_run)
+        endif()
+        if(NOT test_kind STREQUAL kind)
+            continue()
+        endif()
+        if(kind STREQUAL "skipped")
+            set(reason "no reason given")
+            if(test MATCHES ": Skipped\n([^\n]+)")
+                set(reason "${CMAKE_MATCH_1}")
+            endif()
+        endif()
+        string(MAKE_C_IDENTIFIER "${reason}" key)
+        if(NOT DEFINED tests_${key})
+            list(APPEND reasons "${reason}")
+        endif()
+        list(APPEND tests_${key} "${name}")
+        math(EXPR count "${count} + 1")
+    endforeach()
+    set(groups)
+    foreach(reason IN LISTS reasons)
+        string(MAKE_C_IDENTIFIER "${reason}" key)
+        list(JOIN tests_${key} ", " names)
+        list(APPEND groups "${names} (${reason})")
+    endforeach()
+    list(JOIN groups "; " groups)
+    set(${out_groups} "${groups}" PARENT_SCOPE)
+    set(${out_count} ${count} PARENT_SCOPE)
+endfunction()
 
 set(summary "tests: ${passed_count} passed")
 if(failed_count)
     string(APPEND summary ", ${failed_count} failed")
 endif()
-if(skipped_count)
-    set(reasons)
-    foreach(test IN LISTS skipped)
-        string(REGEX MATCH "name=\"([^\"]*)\"" _ "${test}")
-        set(name "${CMAKE_MATCH_1}")
-        set(reason "no reason given")
-        if(test MATCHES ": Skipped\n([^\n]+)")
-            set(reason "${CMAKE_MATCH_1}")
-        endif()
-        string(MAKE_C_IDENTIFIER "${reason}" key)
-        if(NOT DEFINED skipped_${key})
-            list(APPEND reasons "${reason}")
-        endif()
-        list(APPEND skipped_${key} "${name}")
-    endforeach()
-    set(groups)
-    foreach(reason IN LISTS reasons)
-        string(MAKE_C_IDENTIFIER "${reason}" key)
-        list(JOIN skipped_${key} ", " names)
-        list(APPEND groups "${names} (${reason})")
-    endforeach()
-    list(JOIN groups "; " groups)
-    string(APPEND summary ", ${skipped_count} skipped: ${groups}")
+zor_not_run_groups(groups count not_run)
+if(count)
+    string(APPEND summary ", ${count} did not run: ${groups}")
+endif()
+zor_not_run_groups(groups count skipped)
+if(count)
+    string(APPEND summary ", ${count} skipped: ${groups}")
 endif()
 if(LIVE_MISSING)
     string(APPEND summary "; orvel-host live was not built, so its tests did not run (${LIVE_MISSING})")

@@ -1,11 +1,13 @@
-# The test run's last line, made from results.xml (a pass, a failure, two tests skipped for one
-# reason and one for another), as a build with live play and as one without it.
+# The test run's last line, made from results.xml (a pass, a failure, two tests CTest did not
+# run, two tests skipped for one reason and one for another), as a build with live play and as
+# one without it.
 #
 #   cmake -P check_summary.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
-string(CONCAT counts "tests: 1 passed, 1 failed, 3 skipped: LiveJack.OneNote, LiveJack.TwoNotes (jackd not found: install "
+string(CONCAT counts "tests: 1 passed, 1 failed, 2 did not run: Render.ThreeNotes (Fixture dependency failed)"
+              "; Render.FourNotes (Unable to find executable), 3 skipped: LiveJack.OneNote, LiveJack.TwoNotes (jackd not found: install "
               "Debian's package jackd2); package.installed (cannot hide the build tree from the installed runner: "
               "unshare: Operation not permitted)")
 set(jack_missing "JACK not found: install Debian's package libjack-jackd2-dev")
