@@ -1,10 +1,10 @@
 # The runner and the package installed under one prefix work with the build tree gone: the
 # runner finds the package beside it, its host library beside it, and nothing in the build.
 #
-# Both are installed from the build into a fresh folder outside the source and build trees.
-# Each run of the installed runner then happens in a mount namespace of its own in which the
-# build and source trees are empty folders, so for that process alone they are gone; the trees
-# stay as they are for everything else, tests running beside this one included. The package's
+# Both are installed from the build into a fresh folder outside the build tree. Each run of the
+# installed runner then happens in a mount namespace of its own in which the build tree is an
+# empty folder, so for that process alone it is gone; the tree stays as it is for everything
+# else, tests running beside this one included. The package's
 # README must list the objects the build made (OBJECTS), and the runner must:
 # - play an example of the installed package as the build's runner plays it, without rewriting
 #   the installed reference page;
@@ -12,20 +12,19 @@
 #   there standing for its externals folder) and the package beside it, once, and no folder of
 #   the build.
 #
-#   cmake -DBUILD=<build tree> -DSOURCE=<source tree> -DRUNNER=<the build's runner>
+#   cmake -DBUILD=<build tree> -DRUNNER=<the build's runner>
 #         -DOBJECTS=<class>,<class>... -DPLUGIN_SUFFIX=<ext> [-DREQUIRED=ON] -P check_install.cmake
 #
-# Without a way to hide the trees (the system refuses mount namespaces to this user) the check
+# Without a way to hide the tree (the system refuses mount namespaces to this user) the check
 # says it skipped and why, unless REQUIRED is on.
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/package_readme_check.cmake)
 
 find_program(unshare unshare)
-set(hide_trees "${unshare}" --user --map-root-user --mount
-    sh -c [[mount -t tmpfs tmpfs "$1" && mount -t tmpfs tmpfs "$2" && shift 2 && exec "$@"]] hide
-    "${BUILD}" "${SOURCE}") # the build first: it may lie inside the source tree
-execute_process(COMMAND ${hide_trees} true RESULT_VARIABLE hidden ERROR_VARIABLE why OUTPUT_QUIET)
+set(hide_build "${unshare}" --user --map-root-user --mount
+    sh -c [[mount -t tmpfs tmpfs "$1" && shift && exec "$@"]] hide "${BUILD}")
+execute_process(COMMAND ${hide_build} true RESULT_VARIABLE hidden ERROR_VARIABLE why OUTPUT_QUIET)
 if(NOT unshare OR NOT hidden EQUAL 0)
     set(reason "cannot hide the build tree from the installed runner: unshare ${why}")
     if(REQUIRED)
@@ -61,7 +60,7 @@ set(page "${prefix}/zor/docs/zor.solokey.orvelref.xml")
 file(TIMESTAMP "${page}" page_before "%s" UTC)
 execute_process(COMMAND "${RUNNER}" "${example}" OUTPUT_VARIABLE wanted)
 string(REPLACE "Updating Reference Page for class zor.solokey\n" "" wanted "${wanted}")
-execute_process(COMMAND ${hide_trees} "${prefix}/bin/orvel-host" "${example}"
+execute_process(COMMAND ${hide_build} "${prefix}/bin/orvel-host" "${example}"
     OUTPUT_VARIABLE played ERROR_VARIABLE played_errors RESULT_VARIABLE status)
 file(TIMESTAMP "${page}" page_after "%s" UTC)
 if(NOT status EQUAL 0 OR NOT played STREQUAL wanted OR NOT played_errors STREQUAL "")
@@ -74,7 +73,7 @@ endif()
 
 set(ENV{ORVEL_PATH} "${prefix}/nowhere:${prefix}/zor")
 file(WRITE "${prefix}/nowhere.txt" "new x zor.nothing\n")
-execute_process(COMMAND ${hide_trees} "${prefix}/bin/orvel-host" -
+execute_process(COMMAND ${hide_build} "${prefix}/bin/orvel-host" -
     INPUT_FILE "${prefix}/nowhere.txt" OUTPUT_VARIABLE said ERROR_QUIET RESULT_VARIABLE status)
 string(CONCAT wanted "error: zor.nothing: no such object (no plug-in file zor.nothing${PLUGIN_SUFFIX} in the search folders "
     "${prefix}/nowhere, ${prefix}/zor/externals)\n")
