@@ -12,6 +12,9 @@
 # writes its reference page to <package>/docs/<class name>.orvelref.xml (target
 # <class name>.reference_page, built by default); the host finds that page up to date and
 # keeps it, and the package installs it into docs/.
+#
+# Every class it makes is recorded, in the order made, in the global property
+# ZOR_PACKAGE_OBJECTS: the package's README lists them and the archive check expects them.
 
 include_guard(GLOBAL)
 
@@ -49,6 +52,7 @@ function(kelm_add_object name)
         set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${exports})
     endif()
     install(TARGETS ${name} LIBRARY DESTINATION ${ZOR_INSTALL_PACKAGE_DIR}/externals COMPONENT package)
+    set_property(GLOBAL APPEND PROPERTY ZOR_PACKAGE_OBJECTS ${name})
 
     # Loading the plug-in once brings its page up to date; what --describe prints is kept
     # beside the build's other files, out of the way.

@@ -1,8 +1,8 @@
 # The package a user drops into the host's packages folder, and its release archive.
 #
-# `cmake --install <build> --prefix <packages folder>` lays out zor/: externals/ the plug-in,
-# docs/ its reference page (made by the build, so the host finds it up to date), examples/, a
-# README and the licence. The parts that install them name the component "package"; the runner
+# `cmake --install <build> --prefix <packages folder>` lays out zor/: externals/ the plug-ins,
+# docs/ their reference pages (made by the build, so the host finds them up to date),
+# examples/, a README listing the objects and the licence. The parts that install them name the component "package"; the runner
 # and its host library are the component "runner", installed only when asked for.
 #
 # `cpack` (the package presets) archives that folder for the build's target:
@@ -10,9 +10,28 @@
 # zor-<version>-windows-x86.zip, in <build>/archives. The target `check-archive` unpacks it into
 # an empty folder and plays a note from there (tests/package/check_archive.cmake).
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/packaging/README.in ${PROJECT_BINARY_DIR}/packaging/README @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/packaging/README ${PROJECT_SOURCE_DIR}/LICENSE
-    DESTINATION ${ZOR_INSTALL_PACKAGE_DIR} COMPONENT package)
+# The objects kelm_add_object made, each with its reference page.
+get_property(zor_objects GLOBAL PROPERTY ZOR_PACKAGE_OBJECTS)
+list(JOIN zor_objects "," zor_object_words) # one word on a command line
+set(zor_pages)
+set(zor_page_targets)
+foreach(object IN LISTS zor_objects)
+    list(APPEND zor_pages ${ZOR_PACKAGE_DIR}/docs/${object}.orvelref.xml)
+    list(APPEND zor_page_targets ${object}.reference_page)
+endforeach()
+
+# The README lists the objects with the digests of their pages (cmake/package_readme.cmake).
+set(zor_readme ${PROJECT_BINARY_DIR}/packaging/README)
+add_custom_command(OUTPUT ${zor_readme}
+    COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${CMAKE_CURRENT_LIST_DIR}/packaging/README.in -DOUTPUT=${zor_readme}
+            -DDOCS=${ZOR_PACKAGE_DIR}/docs -DOBJECTS=${zor_object_words} -DPROJECT_VERSION=${PROJECT_VERSION}
+            -DZOR_PLUGIN_SUFFIX=${ZOR_PLUGIN_SUFFIX} -P ${CMAKE_CURRENT_LIST_DIR}/package_readme.cmake
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/packaging/README.in ${CMAKE_CURRENT_LIST_DIR}/package_readme.cmake
+            ${zor_pages} ${zor_page_targets}
+    COMMENT "Listing the package's objects in its README"
+    VERBATIM)
+add_custom_target(package-readme ALL DEPENDS ${zor_readme})
+install(FILES ${zor_readme} ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${ZOR_INSTALL_PACKAGE_DIR} COMPONENT package)
 
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(zor_archive_platform windows-x64)
@@ -54,7 +73,8 @@ add_custom_target(check-archive
     ${zor_wine_session}
     COMMAND ${CMAKE_COMMAND}
             -DARCHIVE=${CPACK_PACKAGE_DIRECTORY}/${zor_archive}${zor_archive_extension}
-            -DWORK=${PROJECT_BINARY_DIR}/archive-check -DPLUGIN_SUFFIX=${ZOR_PLUGIN_SUFFIX}
+            -DWORK=${PROJECT_BINARY_DIR}/archive-check -DOBJECTS=${zor_object_words}
+            -DPLUGIN_SUFFIX=${ZOR_PLUGIN_SUFFIX}
             ${zor_import_check}
             -P ${PROJECT_SOURCE_DIR}/tests/package/check_archive.cmake
             -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:orvel-host>

@@ -8,8 +8,6 @@
 # sets <var> to the program's full path, or to "" when it is missing and not required, and
 # <var>_MISSING to the reason a test gives when it skips.
 
-option(ZOR_REQUIRE_TEST_TOOLS "Fail to configure when a program some tests need is missing" OFF)
-
 function(zor_find_test_tool var program package)
     find_program(${var} ${program})
     set(reason "${program} not found: install Debian's package ${package}")

@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "command_line/describe.h"
+#include "command_line/search_folders.h"
 #include "script/session.h"
 
 #include "orvel_host/host.h"
@@ -11,7 +12,7 @@ namespace orvel_runner {
 
 int run_program(const program_options& options, std::ostream& out, std::ostream& diagnostics) {
     orvel_host::start();
-    for (const std::string& folder : options.search_folders)
+    for (const std::string& folder : plugin_search_folders(options.search_folders, this_process_search_sources()))
         orvel_host::add_search_folder(folder);
 
     int status = EXIT_SUCCESS;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The runner as a whole, once its arguments are read: start the host, make the search folders
-// known, list a class, render a MIDI file and play a script, stop the host. The exit status says
+// known (search_folders.h), list a class, render a MIDI file and play a script, stop the host. The exit status says
 // whether everything asked for was done.
 
 #include "live/live.h"
@@ -16,7 +16,7 @@
 namespace orvel_runner {
 
 struct program_options {
-    std::vector<std::string> search_folders; // in the order they are searched
+    std::vector<std::string> search_folders; // the --path folders; the rest of the search follows them
     std::optional<std::string> describe_class;
     std::optional<render_options> render;
     std::optional<live_options> live;

@@ -69,9 +69,11 @@ public:
         return folders_[static_cast<std::size_t>(id) - 1];
     }
 
+    // A folder already searched stays where it was first added.
     void add_search_folder(const std::string& key) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        search_.push_back(key);
+        if (std::find(search_.begin(), search_.end(), key) == search_.end())
+            search_.push_back(key);
         id_of_locked(key);
     }
 

@@ -28,7 +28,8 @@ ORVEL_HOST_API const char* plugin_extension();
 // The file type code that typelist_make(..., 2, ...) reports for plug-in files.
 ORVEL_HOST_API qnw::orvel::t_fourcc plugin_file_type();
 
-// Search folders, searched in the order added. Each gets a path id.
+// Search folders, searched in the order added; one added again keeps its place. Each gets a path
+// id.
 ORVEL_HOST_API void add_search_folder(const std::string& folder);
 ORVEL_HOST_API std::vector<std::string> search_folders();
 

@@ -9,7 +9,8 @@
 // name for the life of the process (reset() keeps plug-ins), also when its ext_main did not
 // register the class: a second load then reports that again without calling ext_main. Only an
 // ext_main that throws is entered again by a later load, as its registration did not finish.
-// A failure to find, open or enter the plug-in is a plugin_error.
+// A failure to find, open or enter the plug-in is a plugin_error; one to find it names the
+// folders searched.
 
 #include "dynlib.h"
 #include "paths.h"
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvel_host {
 namespace {
@@ -44,6 +46,17 @@ plugin_table& plugins() {
 
 using entry_point = void (*)(void*);
 
+// Where a plug-in file was looked for, to end the message that it was not found.
+std::string searched() {
+    const std::vector<std::string> folders = paths::search_folders();
+    if (folders.empty())
+        return ": there is no search folder";
+    std::string text = folders.size() == 1 ? " in the search folder " : " in the search folders ";
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        text += (i == 0 ? "" : ", ") + folders[i];
+    return text;
+}
+
 } // namespace
 
 t_class* load_plugin(const std::string& class_name) {
@@ -58,7 +71,7 @@ t_class* load_plugin(const std::string& class_name) {
     }
     const std::optional<std::string> file = paths::find_plugin_file(class_name);
     if (!file)
-        throw plugin_error("no plug-in file " + class_name + paths::plugin_extension() + " in the search folders");
+        throw plugin_error("no plug-in file " + class_name + paths::plugin_extension() + searched());
     std::string error;
     void* library = dynlib::open(*file, &error);
     if (!library)

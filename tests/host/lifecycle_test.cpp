@@ -179,9 +179,9 @@ TEST_F(Plugins, AClassNameThatLeadsOutOfTheSearchFoldersLoadsNothing) {
         orvel_host::clear_console();
         EXPECT_EQ(orvel_host::new_box(name), nullptr) << name;
         // One line, the host's own: the plug-in's ext_main would have added its own error.
-        EXPECT_EQ(console_errors(),
-                  std::vector<std::string>{name + ": no such object (no plug-in file " + name +
-                                           orvel_host::plugin_extension() + " in the search folders)"});
+        EXPECT_EQ(console_errors(), std::vector<std::string>{name + ": no such object (no plug-in file " + name +
+                                                             orvel_host::plugin_extension() + " in the search folder " +
+                                                             orvel_host::search_folders().at(0) + ")"});
         EXPECT_EQ(orvel_host::plugin_file(name), std::nullopt) << name;
     }
 }

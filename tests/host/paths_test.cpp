@@ -130,6 +130,7 @@ TEST_F(Paths, SearchFoldersAreSearchedInOrder) {
     folder("b/sub");
     paths::add_search_folder(text_of(root_ / "a"));
     paths::add_search_folder(text_of(root_ / "b") + "/");
+    paths::add_search_folder(text_of(root_ / "b" / ".." / "a")); // searched already
     EXPECT_EQ(paths::search_folders(), (std::vector<std::string>{text_of(root_ / "a"), text_of(root_ / "b")}));
 
     struct found_case {

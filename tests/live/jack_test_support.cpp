@@ -113,25 +113,33 @@ std::string child_program::standard_error() const {
 jack_server::jack_server(const std::string& program, const std::string& name, const std::string& output_base)
     : name_(name) {
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-    program_.emplace(program,
-                     std::vector<std::string>{"--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"},
+    // setpriv (util-linux) becomes the server, asking the system for the signal first.
+    program_.emplace("setpriv",
+                     std::vector<std::string>{"--pdeathsig", "TERM", program, "--no-realtime", "-n", name, "-d",
+                                              "dummy", "-r", "48000", "-p", "256"},
                      output_base);
 }
 
-bool jack_server::answers(std::chrono::milliseconds timeout) const {
+bool jack_server::answers(std::chrono::milliseconds timeout) {
     // Until it does, the library says so at every try.
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
-    return eventually(
-        [] {
+    bool answered = false;
+    eventually(
+        [&] {
             jack_status_t status{};
-            jack_client_t* probe = jack_client_open("zor-probe", JackNoStartServer, &status);
-            if (!probe)
-                return false;
-            jack_client_close(probe);
-            return true;
+            if (jack_client_t* probe = jack_client_open("zor-probe", JackNoStartServer, &status)) {
+                jack_client_close(probe);
+                answered = true;
+            }
+            return answered || program_->wait(std::chrono::milliseconds(0)).has_value();
         },
         timeout);
+    return answered;
+}
+
+std::string jack_server::output() const {
+    return program_ ? program_->standard_output() + program_->standard_error() : std::string();
 }
 
 void jack_server::stop() {

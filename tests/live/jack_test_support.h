@@ -52,12 +52,20 @@ private:
 };
 
 // jackd -n NAME -d dummy, with JACK_DEFAULT_SERVER=NAME for this process and its children.
+//
+// JACK keeps a registry of the servers that run, eight at most; a server leaves it only when it
+// stops of its own accord. So a server is always stopped with SIGTERM and waited for, by
+// stop() or by the destructor, and it gets SIGTERM too when the thread that started it ends
+// without stopping it (a test program killed at its time limit, say).
 class jack_server {
 public:
     jack_server(const std::string& program, const std::string& name, const std::string& output_base);
     ~jack_server() { stop(); }
-    // Whether it answers (a client can open) within the time.
-    bool answers(std::chrono::milliseconds timeout) const;
+    // Whether it answers (a client can open) within the time; false at once when it has ended.
+    bool answers(std::chrono::milliseconds timeout);
+    // What it printed, for a test to show when it does not answer ("Too many servers already
+    // active", for one).
+    std::string output() const;
     void stop();
     const std::string& name() const { return name_; }
 

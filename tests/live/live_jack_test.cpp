@@ -31,7 +31,6 @@ protected:
         if (*JACKD_MISSING)
             return;
         server_ = new jack_server(JACKD_PROGRAM, "zor-live-test-" + std::to_string(getpid()), output_base("jackd"));
-        ASSERT_TRUE(server_->answers(10s)) << "the dummy JACK server did not answer";
         orvel_host::start();
         orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
     }
@@ -44,6 +43,7 @@ protected:
     void SetUp() override {
         if (*JACKD_MISSING)
             GTEST_SKIP() << JACKD_MISSING;
+        ASSERT_TRUE(server_->answers(10s)) << "the dummy JACK server did not start:\n" << server_->output();
         sender_.emplace("zor-sender", test_client::role::sender);
         receiver_.emplace("zor-receiver", test_client::role::receiver);
     }
@@ -298,7 +298,8 @@ TEST_F(LiveJack, AServerThatGoesAwayWhilePlayingEndsItWithAnError) {
         live = std::make_unique<child_program>(
             ORVEL_HOST_PROGRAM, std::vector<std::string>{"live", "--name", "zor-gone"}, output_base("zor-gone"));
         return eventually([&] { return live->standard_error().find("playing live") != std::string::npos; }, 500ms);
-    })) << live->standard_error();
+    })) << live->standard_error()
+        << other.output();
     other.stop();
     EXPECT_EQ(live->wait(10s), 1);
     EXPECT_NE(live->standard_error().find("orvel-host: the JACK server went away"), std::string::npos)

@@ -66,7 +66,6 @@ protected:
         if (*JACKD_MISSING)
             return;
         server_ = new jack_server(JACKD_PROGRAM, "zor-realtime-test-" + std::to_string(getpid()), output_base("jackd"));
-        ASSERT_TRUE(server_->answers(10s)) << "the dummy JACK server did not answer";
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -75,6 +74,7 @@ protected:
     void SetUp() override {
         if (*JACKD_MISSING)
             GTEST_SKIP() << JACKD_MISSING;
+        ASSERT_TRUE(server_->answers(10s)) << "the dummy JACK server did not start:\n" << server_->output();
     }
 
     static inline jack_server* server_ = nullptr;

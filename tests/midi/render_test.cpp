@@ -710,7 +710,7 @@ TEST_F(RenderCommand, AFailureLeavesTheFilesAsTheyWere) {
          "orvel-host: in.mid: offset 23: channel message runs past the end of the track chunk\n"},
         {"a class that is not there", good_input, "zor.nothing",
          "orvel-host: box \"zor.nothing\": zor.nothing: no such object (no plug-in file zor.nothing" +
-             orvel_host::plugin_extension() + " in the search folders)\n"},
+             orvel_host::plugin_extension() + " in the search folder " + orvel_host::search_folders().at(0) + ")\n"},
         {"an attribute the class lacks", good_input, "zor.solokey @nothing 1",
          "orvel-host: box \"zor.solokey @nothing 1\": zor.solokey: doesn't have attribute \"nothing\"\n"},
     };

@@ -1,11 +1,14 @@
 # A release archive, checked the way a user meets it: unpacked into an empty folder, it must
 # hold the package folder zor/ with exactly the files of the package (nothing the host provides,
-# such as its library), a Windows plug-in must import only the host's library and system DLLs,
+# such as its library), its README must list every object, a Windows plug-in must import only the host's library and system DLLs,
 # and the runner, loading the plug-in from the unpacked folder, must play a note and find the
 # reference page up to date: no "Updating Reference Page" line, and the page untouched.
 #
-#   cmake -DARCHIVE=<archive> -DWORK=<folder> -DPLUGIN_SUFFIX=<ext> [-DOBJDUMP=<objdump>]
-#         -P check_archive.cmake -- <runner>
+#   cmake -DARCHIVE=<archive> -DWORK=<folder> -DOBJECTS=<class>,<class>... -DPLUGIN_SUFFIX=<ext>
+#         [-DOBJDUMP=<objdump>] -P check_archive.cmake -- <runner>
+#
+# OBJECTS are the classes the build made with kelm_add_object: each has its plug-in and its
+# page in the archive and a line in its README.
 #
 # OBJDUMP is given for Windows plug-ins. The runner is a command line (a cross build's runs
 # under its emulator). WORK is emptied first.
@@ -13,6 +16,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/command_after_dashes.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/package_readme_check.cmake)
 zor_command_after_dashes(runner)
 if(NOT runner OR NOT EXISTS "${ARCHIVE}")
     message(FATAL_ERROR "check_archive.cmake: needs an archive (${ARCHIVE}) and a runner after --")
@@ -27,7 +31,7 @@ if(NOT status EQUAL 0)
 endif()
 
 set(package "${WORK}/unpacked/zor")
-set(objects zor.solokey zor.velocurve)
+string(REPLACE "," ";" objects "${OBJECTS}")
 set(wanted zor/LICENSE zor/README zor/examples/chords.mid
     zor/examples/legato_modes.txt zor/examples/novelocity.txt zor/examples/overlap.txt
     zor/examples/priorities.txt)
@@ -72,6 +76,7 @@ foreach(object IN LISTS objects)
 endforeach()
 
 set(failures)
+zor_check_package_readme("${package}/README" "${objects}" failures)
 if(NOT status EQUAL 0)
     string(APPEND failures "exit status ${status}\n")
 endif()

@@ -4,11 +4,14 @@
 # dropped first: whether a run writes the page depends on the runs before it.
 #
 #   cmake -DSTATUS=<n> [-DEXPECTED=<base>] [-DINPUT=<file>] [-DPLUGIN_SUFFIX=<ext>]
-#         -P check_run.cmake -- <runner> [ARG...]
+#         [-DEXTERNALS_DIR=<dir>] [-DTEST_PLUGIN_DIR=<dir>] -P check_run.cmake -- <runner> [ARG...]
 #
 # INPUT is fed to standard input. PLUGIN_SUFFIX, the plug-in file extension, stands for
-# @PLUGIN_SUFFIX@ in the expected texts. What the runner prints is compared as text: the CR LF
-# line ends of Windows programs come back as LF.
+# @PLUGIN_SUFFIX@ in the expected texts, and the search folders the runner names, the build's
+# externals folder and the host tests' plug-in folder, for @EXTERNALS_DIR@ and
+# @TEST_PLUGIN_DIR@. The runner runs without ORVEL_PATH, so that its search is the build's own.
+# What the runner prints is compared as text: the CR LF line ends of Windows programs come back
+# as LF.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -22,6 +25,7 @@ set(input)
 if(DEFINED INPUT)
     set(input INPUT_FILE "${INPUT}")
 endif()
+unset(ENV{ORVEL_PATH})
 execute_process(COMMAND ${command} ${input}
     OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr RESULT_VARIABLE status)
 string(REPLACE "Updating Reference Page for class zor.solokey\n" "" stdout "${stdout}")
@@ -40,7 +44,9 @@ if(DEFINED EXPECTED)
         if(EXISTS "${file}")
             file(READ "${file}" wanted)
         endif()
-        string(REPLACE "@PLUGIN_SUFFIX@" "${PLUGIN_SUFFIX}" wanted "${wanted}")
+        foreach(placeholder PLUGIN_SUFFIX EXTERNALS_DIR TEST_PLUGIN_DIR)
+            string(REPLACE "@${placeholder}@" "${${placeholder}}" wanted "${wanted}")
+        endforeach()
         if(NOT "${${stream}}" STREQUAL "${wanted}")
             string(APPEND failures "${stream} differs from ${file}:\n--- got\n${${stream}}--- expected\n${wanted}---\n")
         endif()

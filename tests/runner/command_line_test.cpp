@@ -69,7 +69,7 @@ TEST(CommandLine, StoresWhatEachFormIsGiven) {
         {{"-"}, "play folders=[] describe=- script=-"},
         {{"song.txt"}, "play folders=[] describe=- script=song.txt"},
         {{"--describe", "zor.solokey"}, "play folders=[] describe=zor.solokey script=-"},
-        {{"--path", "a", "song.txt", "--path", "b"}, "play folders=[a,b] describe=- script=song.txt"},
+        {{"--path", ".", "song.txt", "--path", ".."}, "play folders=[.,..] describe=- script=song.txt"},
         // A long option's value after '=', which may be empty or hold '=' itself.
         {{"--describe=zor.solokey"}, "play folders=[] describe=zor.solokey script=-"},
         {{"--describe=a=b"}, "play folders=[] describe=a=b script=-"},
@@ -85,8 +85,8 @@ TEST(CommandLine, StoresWhatEachFormIsGiven) {
         {{"render", "render", "-o", "out.mid"},
          "render folders=[] in=render out=out.mid box=zor.solokey channels=[] svg=- bars=-..-"},
         // Options before the subcommand and after it.
-        {{"--path", "a", "render", "--path", "b", "in.mid", "-o", "out.mid"},
-         "render folders=[a,b] in=in.mid out=out.mid box=zor.solokey channels=[] svg=- bars=-..-"},
+        {{"--path", ".", "render", "--path", "..", "in.mid", "-o", "out.mid"},
+         "render folders=[.,..] in=in.mid out=out.mid box=zor.solokey channels=[] svg=- bars=-..-"},
         {{"-o", "out.mid", "--channel", "10", "render", "in.mid", "--channel", "1", "--channel", "016"},
          "render folders=[] in=in.mid out=out.mid box=zor.solokey channels=[9,0,15] svg=- bars=-..-"},
         {{"--box", "zor.solokey @priority 2", "render", "in.mid", "-o", "out.mid"},

@@ -1,4 +1,5 @@
 #include "command_line/command_line.h"
+#include "command_line/search_folders.h"
 
 #include <algorithm>
 #include <charconv>
@@ -108,8 +109,11 @@ std::uint64_t bar_number(const std::string& name, const std::string& value) {
 
 // Every argument, in the order the usage lines show them.
 const argument arguments[] = {
-    {kind::option, "--path", "DIR", every_form, occurs::repeats, "search DIR for plug-ins before the build's folder",
-     [](command_line& line, const std::string&, const std::string& value) { line.search_folders.push_back(value); }},
+    {kind::option, "--path", "DIR", every_form, occurs::repeats,
+     "look for plug-ins first in DIR, a package or an externals folder",
+     [](command_line& line, const std::string& name, const std::string& value) {
+         line.search_folders.push_back(plugin_folder_option(name, value));
+     }},
     {kind::option, "--describe", "CLASS", play_only, occurs::at_most_once,
      "print the methods and attributes CLASS registers, instead of playing a script",
      [](command_line& line, const std::string&, const std::string& value) { line.describe_class = value; }, nullptr,

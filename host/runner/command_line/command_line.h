@@ -20,8 +20,9 @@
 // none is the subcommand), `-h` is `--help`, and `-` names standard input as a script or a MIDI
 // file and standard output as a file to write.
 //
-// Reading the arguments touches no file: opening the script or the MIDI file, and making sure
-// that the input, the output and the piano roll are three files, come with running them.
+// Reading the arguments looks at no file but the --path folders, which must be there: opening
+// the script or the MIDI file, and making sure that the input, the output and the piano roll
+// are three files, come with running them.
 
 #include "live/live.h"
 #include "render/render.h"
@@ -41,7 +42,7 @@ enum class command_request { run, help, version };
 struct command_line {
     command_form form = command_form::play;
     command_request request = command_request::run;
-    std::vector<std::string> search_folders; // as given; the build's externals folder comes after them
+    std::vector<std::string> search_folders; // the --path folders, checked (search_folders.h)
     std::optional<std::string> describe_class;
     std::optional<std::string> script; // a file name, or "-" for standard input; none: --describe alone
     render_options render;             // all but the input stream, which is opened to run it

@@ -71,7 +71,6 @@ void read_standard_input_as_bytes() {
 int run(const command_line& line, std::istream& in, std::ostream& out, std::ostream& err) {
     program_options options;
     options.search_folders = line.search_folders;
-    options.search_folders.push_back(ORVEL_RUNNER_EXTERNALS_DIR);
     options.describe_class = line.describe_class;
 
     std::ifstream file;

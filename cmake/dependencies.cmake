@@ -1,0 +1,74 @@
+# The libraries the build uses, all from Debian's packages, each looked for once, here. One that
+# what is being built cannot do without fails configure naming the package to install; one that
+# only a part of the build needs leaves that part out and says so.
+#
+#   GoogleTest        libgtest-dev (cross builds: its sources, googletest)  the test suite
+#   libxml2           libxml2-dev        the tests read pages and piano rolls back with its parser
+#   Google Benchmark  libbenchmark-dev   the benchmarks, built only where it is found
+#   JACK              libjack-jackd2-dev, through pkg-config (pkgconf)      orvel-host live, Linux
+#
+# A continuous-integration build (ZOR_REQUIRE_TEST_TOOLS) must have JACK, which the live tests
+# need. Sets ZOR_LIVE_BUILT, and ZOR_LIVE_MISSING to why live is not built when it is not.
+
+include_guard(GLOBAL)
+
+# Why a library is missing: what it is and the Debian package that holds it.
+function(zor_missing_library out what debian_package)
+    set(${out} "${what} not found: install Debian's package ${debian_package}" PARENT_SCOPE)
+endfunction()
+
+# A library the test suite cannot do without is missing: configure fails.
+function(zor_test_library_missing what debian_package)
+    zor_missing_library(reason "${what}" ${debian_package})
+    message(FATAL_ERROR "${reason}, or configure with -DZOR_BUILD_TESTS=OFF")
+endfunction()
+
+if(ZOR_BUILD_TESTS)
+    if(CMAKE_CROSSCOMPILING)
+        # Built for the target with its toolchain (cmake/googletest.cmake).
+        set(ZOR_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
+        if(NOT EXISTS ${ZOR_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
+            zor_test_library_missing("GoogleTest's sources" googletest)
+        endif()
+    else()
+        find_package(GTest QUIET)
+        if(NOT GTest_FOUND)
+            zor_test_library_missing(GoogleTest libgtest-dev)
+        endif()
+    endif()
+    if(NOT WIN32) # Debian has no libxml2 for mingw-w64: the Windows tests skip that check
+        find_package(LibXml2 QUIET)
+        if(NOT LibXml2_FOUND)
+            zor_test_library_missing(libxml2 libxml2-dev)
+        endif()
+    endif()
+endif()
+
+if(ZOR_BUILD_BENCHMARKS)
+    find_package(benchmark QUIET)
+    if(NOT benchmark_FOUND)
+        zor_missing_library(reason "Google Benchmark" libbenchmark-dev)
+        message(STATUS "${reason}; the benchmarks are not built")
+    endif()
+endif()
+
+set(ZOR_LIVE_BUILT OFF)
+set(ZOR_LIVE_MISSING "")
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_package(PkgConfig QUIET)
+    if(NOT PkgConfig_FOUND)
+        zor_missing_library(ZOR_LIVE_MISSING "pkg-config (which finds JACK)" pkgconf)
+    else()
+        pkg_check_modules(JACK QUIET IMPORTED_TARGET GLOBAL jack)
+        if(JACK_FOUND)
+            set(ZOR_LIVE_BUILT ON)
+        else()
+            zor_missing_library(ZOR_LIVE_MISSING JACK libjack-jackd2-dev)
+        endif()
+    endif()
+    if(ZOR_LIVE_MISSING AND ZOR_REQUIRE_TEST_TOOLS)
+        message(FATAL_ERROR "${ZOR_LIVE_MISSING} (ZOR_REQUIRE_TEST_TOOLS is on)")
+    elseif(ZOR_LIVE_MISSING)
+        message(STATUS "${ZOR_LIVE_MISSING}; orvel-host live is not built")
+    endif()
+endif()
