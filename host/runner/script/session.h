@@ -12,6 +12,7 @@
 // Boxes are printed under their script names. A line the host shows while a box is being made
 // belongs to that box: its record is not known before its new routine returns.
 
+#include "chain/host_watch.h"
 #include "script/script.h"
 
 #include "orvel_host/console.h"
@@ -33,7 +34,6 @@ class session {
 public:
     // Observes the host's outlets and console from now on; the host must be running.
     explicit session(std::ostream& out);
-    ~session();
     session(const session&) = delete;
     session& operator=(const session&) = delete;
 
@@ -90,6 +90,7 @@ private:
     mutable std::mutex mutex_;
     std::map<const orvel_host::t_object*, std::string> names_;
     std::optional<std::string> being_made_;
+    host_watch watch_; // last: its observers use all of the above
 };
 
 } // namespace orvel_runner
