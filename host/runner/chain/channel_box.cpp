@@ -16,42 +16,39 @@ channel_box::channel_box(const chain_links& chain, int channel)
 void channel_box::play(int note, int velocity, note_sink& out) {
     if (velocity > 0)
         ++note_ons_in_;
-    sent_values& in = streams_[0];
-    in.clear();
-    in.add({box(), velocity_port, velocity});
-    in.add({box(), note_port, note});
-    pass_from(0, note, out);
+    stages_[0].play(note, velocity, streams_[0]);
+    pass_from(1, streams_[0], box(), note, out);
 }
 
 void channel_box::clear(note_sink& out) {
     for (std::size_t i = 0; i < stage_count_; ++i) {
-        stages_[i].clear(streams_[0], sent_, fault_);
+        stages_[i].clear(streams_[0]);
         if (!streams_[0].empty())
-            pass_from(i + 1, std::nullopt, out);
+            pass_from(i + 1, streams_[0], stages_[i].box(), std::nullopt, out);
     }
     reader_.end_all(out);
 }
 
 void channel_box::take(const sent_values& values, note_sink& out) {
-    for (std::size_t i = 0; i < stage_count_; ++i) {
-        stages_[i].take(values, streams_[0], fault_);
-        if (!streams_[0].empty())
-            pass_from(i + 1, std::nullopt, out);
-    }
+    for (std::size_t i = 0; i < stage_count_; ++i)
+        if (stages_[i].kind() == stage_kind::notes)
+            pass_from(i + 1, values, stages_[i].box(), std::nullopt, out);
 }
 
-void channel_box::pass_from(std::size_t first, std::optional<int> key, note_sink& out) {
-    std::size_t in = 0;
-    for (std::size_t i = first; i < stage_count_; ++i, in = 1 - in) {
-        stages_[i].pass(streams_[in], streams_[1 - in], sent_, fault_);
-        if (streams_[1 - in].overflowed())
-            keep_first(fault_, {box_fault::kind::too_many_values, "", 0});
+void channel_box::pass_from(std::size_t first, const sent_values& notes, const orvel_host::t_object* from,
+                            std::optional<int> key, note_sink& out) {
+    const sent_values* in = &notes;
+    for (std::size_t i = first; i < stage_count_; ++i) {
+        sent_values& next = in == &streams_[0] ? streams_[1] : streams_[0];
+        stages_[i].pass(*in, from, next, sent_, fault_);
+        in = &next;
+        from = stages_[i].box();
     }
     // The key's note is what the stages of note numbers made of it.
     for (std::size_t i = 0; key && i < stage_count_; ++i)
         if (stages_[i].kind() == stage_kind::note_numbers)
             key = stages_[i].made_of(*key);
-    reader_.read(streams_[in], key, out);
+    reader_.read(*in, from, key, out, fault_);
 }
 
 } // namespace orvel_runner

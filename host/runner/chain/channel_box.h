@@ -50,8 +50,10 @@ public:
     const std::optional<box_fault>& fault() const noexcept { return fault_; }
 
 private:
-    // The notes in streams_[0] through the stages from `first` on, and read into `out`.
-    void pass_from(std::size_t first, std::optional<int> key, note_sink& out);
+    // The notes `from` sent among `notes` through the stages from `first` on, and read into
+    // `out`. `key`: the key being played, if any.
+    void pass_from(std::size_t first, const sent_values& notes, const orvel_host::t_object* from,
+                   std::optional<int> key, note_sink& out);
 
     std::array<chain_stage, max_chain_boxes> stages_;
     std::size_t stage_count_;

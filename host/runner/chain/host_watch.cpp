@@ -30,10 +30,13 @@ host_watch::~host_watch() {
 
 void host_watch::install() {
     current = this;
-    orvel_host::observe_outlets([this](const orvel_host::sent_value& v) {
-        if (!collect(v))
-            outlet(v);
-    });
+    if (!outlets_ && !replaced_) // nobody to hand the others to: the shortest path for a render
+        orvel_host::observe_outlets([](const orvel_host::sent_value& v) { collect(v); });
+    else
+        orvel_host::observe_outlets([this](const orvel_host::sent_value& v) {
+            if (!collect(v))
+                outlet(v);
+        });
     orvel_host::observe_console([this](const orvel_host::console_line& line) { console(line); });
 }
 

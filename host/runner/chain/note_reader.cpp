@@ -4,31 +4,31 @@
 
 namespace orvel_runner {
 
-void note_reader::read(const sent_values& notes, std::optional<int> key_note, note_sink& out) {
+void note_reader::read(const sent_values& values, const orvel_host::t_object* from, std::optional<int> key_note,
+                       note_sink& out, std::optional<box_fault>& fault) {
     std::optional<int> started;
-    std::optional<orvel_host::t_atom_long> velocity_before;
-    for (const sent_values::value& v : notes) {
-        if (v.outlet == velocity_port) {
-            velocity_ = static_cast<int>(v.value);
-            velocity_before = v.value;
-            continue;
+    int velocity_before = no_velocity;
+    for_each_note_value(values, from, fault, [&](long outlet, int value) {
+        if (outlet == velocity_port) {
+            velocity_ = value;
+            velocity_before = value;
+            return;
         }
         const note_kind kind = kind_of_note(velocity_before);
-        velocity_before.reset();
-        const int note = static_cast<int>(v.value);
-        const bool of_the_key = note == key_note;
-        const auto n = static_cast<std::size_t>(note);
+        velocity_before = no_velocity;
+        const bool of_the_key = value == key_note;
+        const auto n = static_cast<std::size_t>(value);
         if (kind == note_kind::note_off) {
-            end_note(note, of_the_key, out);
+            end_note(value, of_the_key, out);
         } else if (velocity_ > 0 && !(kind == note_kind::pitch_change && sounding_[n])) {
-            out.send({static_cast<std::uint8_t>(note_on_status | channel_), static_cast<std::uint8_t>(note),
+            out.send({static_cast<std::uint8_t>(note_on_status | channel_), static_cast<std::uint8_t>(value),
                       static_cast<std::uint8_t>(velocity_), of_the_key});
             sounding_.set(n);
             ++note_ons_;
-            started = note;
+            started = value;
         }
         // Else a pitch change to the note that sounds, or with nothing sounding: no change.
-    }
+    });
     if (started)
         end_notes_but(started, key_note, out);
 }

@@ -26,23 +26,26 @@
 namespace orvel_runner {
 
 // What a note number is, by what came right before it: a velocity above 0, a velocity of 0, or
-// none since the last note number.
+// none since the last note number (no_velocity).
 enum class note_kind { note_on, note_off, pitch_change };
 
-constexpr note_kind kind_of_note(std::optional<orvel_host::t_atom_long> velocity_before) noexcept {
-    if (!velocity_before)
+constexpr int no_velocity = -1;
+
+constexpr note_kind kind_of_note(int velocity_before) noexcept {
+    if (velocity_before == no_velocity)
         return note_kind::pitch_change;
-    return *velocity_before > 0 ? note_kind::note_on : note_kind::note_off;
+    return velocity_before > 0 ? note_kind::note_on : note_kind::note_off;
 }
 
-// One channel's line, read from note numbers and velocities that are MIDI data bytes.
+// One channel's line.
 class note_reader {
 public:
     explicit note_reader(int channel) noexcept : channel_(channel) {}
 
-    // What the box sent during one delivery, in order, into `out`. A message of `key_note`, when
-    // given, is marked as the key's own.
-    void read(const sent_values& notes, std::optional<int> key_note, note_sink& out);
+    // The notes `from` sent among `values` during one delivery, in order, into `out`. A message
+    // of `key_note`, when given, is marked as the key's own.
+    void read(const sent_values& values, const orvel_host::t_object* from, std::optional<int> key_note, note_sink& out,
+              std::optional<box_fault>& fault);
 
     // Ends every note that sounds.
     void end_all(note_sink& out);

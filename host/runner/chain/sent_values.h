@@ -6,8 +6,11 @@
 // nothing and takes no lock, and `live` does it on the audio thread.
 //
 // The same storage holds the note numbers and velocities that pass from one stage of a chain to
-// the next. A value that is no MIDI data byte, or one more than the storage holds, is dropped,
-// and the first such fault is kept, to be reported off the audio thread.
+// the next, each stage's as sent by its box, read in place by the next. A value that is no MIDI
+// data byte, or one more than the storage holds, is dropped, and the first such fault is kept,
+// to be reported off the audio thread.
+
+#include "chain/note_message.h"
 
 #include "orvel_host/patch.h"
 
@@ -30,7 +33,13 @@ public:
         orvel_host::t_atom_long value;
     };
 
-    void add(const orvel_host::sent_value& v) noexcept;
+    void add(const orvel_host::sent_value& v) noexcept {
+        if (count_ == capacity) {
+            overflowed_ = true;
+            return;
+        }
+        values_[count_++] = {v.box, v.outlet, v.value};
+    }
     void clear() noexcept {
         count_ = 0;
         overflowed_ = false;
@@ -79,11 +88,34 @@ struct box_fault {
 void keep_first(std::optional<box_fault>& kept, const box_fault& fault) noexcept;
 
 // The value as a MIDI data byte (0 to 127); otherwise nothing, and the fault kept.
-std::optional<int> data_byte(orvel_host::t_atom_long value, const char* name, std::optional<box_fault>& fault) noexcept;
+inline std::optional<int> data_byte(orvel_host::t_atom_long value, const char* name,
+                                    std::optional<box_fault>& fault) noexcept {
+    if (value >= 0 && value <= 127)
+        return static_cast<int>(value);
+    keep_first(fault, {box_fault::kind::not_a_data_byte, name, value});
+    return std::nullopt;
+}
 
-// Adds to `notes` the note numbers and velocities among `values` that `box` sent, in order.
-void add_notes_of(const orvel_host::t_object* box, const sent_values& values, sent_values& notes,
-                  std::optional<box_fault>& fault) noexcept;
+// Keeps the fault of storage that could not hold all that was sent, if it could not.
+inline void check_room(const sent_values& values, std::optional<box_fault>& fault) noexcept {
+    if (values.overflowed())
+        keep_first(fault, {box_fault::kind::too_many_values, "", 0});
+}
+
+// Calls fn(outlet, value) for each note number (note_port) and velocity (velocity_port) that `box`
+// sent among `values`, in order, each a MIDI data byte: any other value is dropped and kept as
+// the fault.
+template <class Fn>
+void for_each_note_value(const sent_values& values, const orvel_host::t_object* box, std::optional<box_fault>& fault,
+                         Fn&& fn) {
+    check_room(values, fault);
+    for (const sent_values::value& v : values) {
+        if (v.box != box || (v.outlet != note_port && v.outlet != velocity_port))
+            continue;
+        if (const std::optional<int> byte = data_byte(v.value, v.outlet == note_port ? "note" : "velocity", fault))
+            fn(v.outlet, *byte);
+    }
+}
 
 // The last value `box` sent on its first outlet among `values`, if any: what a box of one inlet
 // and one outlet made of what it got.
