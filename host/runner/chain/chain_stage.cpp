@@ -66,6 +66,7 @@ void chain_stage::pass_note_numbers(const sent_values& in, const orvel_host::t_o
         std::optional<int> number;
         if (kind_of_note(velocity) == note_kind::note_off) {
             number = made_of(value);
+            made_[static_cast<std::size_t>(value)] = nothing_made;
         } else {
             number = made_by_box(value, "note", scratch, fault);
             made_[static_cast<std::size_t>(value)] = number ? static_cast<std::uint8_t>(*number) : nothing_made;

@@ -3,9 +3,9 @@
 // One box of a channel's chain at work: the note numbers and velocities of one delivery go in, in
 // the order the box before sent them, and what this stage makes of them comes out, in the same
 // form and read in place, for the next stage or, after the last, for the note reader
-// (note_reader.h). The kinds of
-// stage are those of chain_boxes.h. Everything is fixed storage, and a stage delivers through
-// inlet handles found once, so passing allocates nothing, takes no lock and looks nothing up.
+// (note_reader.h). The kinds of stage are those of chain_boxes.h. Everything is fixed storage,
+// and a stage delivers through inlet handles found once, so passing allocates nothing, takes no
+// lock and looks nothing up.
 
 #include "chain/chain_boxes.h"
 #include "chain/sent_values.h"
@@ -40,7 +40,7 @@ public:
     // leave `out` empty, and a stage of note numbers forgets what it made.
     void clear(sent_values& out);
 
-    // What the stage made of the note number `note` at its last note-on, if anything.
+    // What the stage made of the note number `note` at its note-on, while that note lasts.
     std::optional<int> made_of(int note) const noexcept;
 
     orvel_host::t_object* box() const noexcept { return box_; }
@@ -63,7 +63,7 @@ private:
     orvel_host::inlet_handle note_inlet_{}; // the only inlet of a box of one inlet
     orvel_host::inlet_handle velocity_inlet_{};
     orvel_host::t_symbol* clear_ = nullptr;
-    std::array<std::uint8_t, 128> made_{}; // a stage of note numbers: what each note-on's number became
+    std::array<std::uint8_t, 128> made_{}; // a stage of note numbers: what each sounding number became
 };
 
 } // namespace orvel_runner

@@ -50,10 +50,16 @@ public:
     const std::optional<box_fault>& fault() const noexcept { return fault_; }
 
 private:
-    // The notes `from` sent among `notes` through the stages from `first` on, and read into
-    // `out`. `key`: the key being played, if any.
-    void pass_from(std::size_t first, const sent_values& notes, const orvel_host::t_object* from,
-                   std::optional<int> key, note_sink& out);
+    // Notes as a box sent them: those of `from` among `values`.
+    struct sent_notes {
+        const sent_values* values;
+        const orvel_host::t_object* from;
+    };
+
+    // The notes through the stages from `first` on: what comes out of the last.
+    sent_notes pass_from(std::size_t first, sent_notes notes);
+    // What the stages of note numbers make of the key's note now, if anything.
+    std::optional<int> key_note(int key) const noexcept;
 
     std::array<chain_stage, max_chain_boxes> stages_;
     std::size_t stage_count_;
