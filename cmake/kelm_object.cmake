@@ -1,12 +1,13 @@
 # One kelm object as a plug-in of the package, built and laid out like every other.
 #
-#   kelm_add_object(<class name> SOURCES <file>... [LIBS <target>...])
+#   kelm_add_object(<class name> SOURCES <file>... [LIBS <target>...] [TEST])
 #
 # makes the plug-in target <class name>: a module named after the class with the host's
 # extension (.so, .qxo64, .qxo; a .qxo bundle on macOS), in <package>/externals, linking the
 # framework, the given libraries and the host's API library (bound by the host itself on
 # macOS), carrying the compiler runtime on Windows and exporting nothing but `ext_main`. It is
-# installed into the package's externals/.
+# installed into the package's externals/. An object of the TESTs is built and laid out the same
+# way, so that the runner finds it, but is neither installed nor part of the package.
 #
 # The build loads the plug-in once after building it, through `orvel-host --describe`, so it
 # writes its reference page to <package>/docs/<class name>.orvelref.xml (target
@@ -19,7 +20,7 @@
 include_guard(GLOBAL)
 
 function(kelm_add_object name)
-    cmake_parse_arguments(PARSE_ARGV 1 object "" "" "SOURCES;LIBS")
+    cmake_parse_arguments(PARSE_ARGV 1 object "TEST" "" "SOURCES;LIBS")
     if(NOT object_SOURCES)
         message(FATAL_ERROR "kelm_add_object(${name}): no SOURCES")
     endif()
@@ -51,8 +52,10 @@ function(kelm_add_object name)
         target_link_options(${name} PRIVATE "LINKER:--version-script=${exports}")
         set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${exports})
     endif()
-    install(TARGETS ${name} LIBRARY DESTINATION ${ZOR_INSTALL_PACKAGE_DIR}/externals COMPONENT package)
-    set_property(GLOBAL APPEND PROPERTY ZOR_PACKAGE_OBJECTS ${name})
+    if(NOT object_TEST)
+        install(TARGETS ${name} LIBRARY DESTINATION ${ZOR_INSTALL_PACKAGE_DIR}/externals COMPONENT package)
+        set_property(GLOBAL APPEND PROPERTY ZOR_PACKAGE_OBJECTS ${name})
+    endif()
 
     # Loading the plug-in once brings its page up to date; what --describe prints is kept
     # beside the build's other files, out of the way.
@@ -67,5 +70,7 @@ function(kelm_add_object name)
         DEPENDS ${name} orvel-host
         COMMENT "Bringing the reference page of ${name} up to date")
     add_custom_target(${name}.reference_page ALL DEPENDS ${page})
-    install(FILES ${page} DESTINATION ${ZOR_INSTALL_PACKAGE_DIR}/docs COMPONENT package)
+    if(NOT object_TEST)
+        install(FILES ${page} DESTINATION ${ZOR_INSTALL_PACKAGE_DIR}/docs COMPONENT package)
+    endif()
 endfunction()

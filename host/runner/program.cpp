@@ -10,8 +10,25 @@
 
 namespace orvel_runner {
 
+namespace {
+
+// The host from start to stop, also when a box that cannot be made ends the run early. The
+// patch closes quietly: the boxes' free routines run with nobody watching.
+class running_host {
+public:
+    running_host() { orvel_host::start(); }
+    ~running_host() {
+        orvel_host::reset();
+        orvel_host::stop();
+    }
+    running_host(const running_host&) = delete;
+    running_host& operator=(const running_host&) = delete;
+};
+
+} // namespace
+
 int run_program(const program_options& options, std::ostream& out, std::ostream& diagnostics) {
-    orvel_host::start();
+    const running_host host;
     for (const std::string& folder : plugin_search_folders(options.search_folders, this_process_search_sources()))
         orvel_host::add_search_folder(folder);
 
@@ -34,10 +51,6 @@ int run_program(const program_options& options, std::ostream& out, std::ostream&
         if (!s.play(*options.script, diagnostics))
             status = EXIT_FAILURE;
     }
-
-    // The patch closes quietly: the boxes' free routines run with nobody watching.
-    orvel_host::reset();
-    orvel_host::stop();
     return status;
 }
 

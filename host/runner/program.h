@@ -25,6 +25,8 @@ struct program_options {
 
 // EXIT_SUCCESS, or EXIT_FAILURE when the class cannot be loaded, the render failed, live stopped
 // on a failure (live.h) or a script line did not run. Events go to `out`, what went wrong to `diagnostics`.
+// Throws box_error (chain/chain_boxes.h) when the render's or live's box cannot be made as
+// written, before anything plays.
 int run_program(const program_options& options, std::ostream& out, std::ostream& diagnostics);
 
 } // namespace orvel_runner

@@ -1,10 +1,13 @@
 // One process cycle with a full buffer of events through the live path allocates nothing: the
-// boxes of sixteen channels, their outlets, the note messages and what passes through.
+// chains of sixteen channels (a velocity box, a note-number box and a second note box after the
+// first), their outlets, the note messages and what passes through.
 
 #include "live_cycle.h"
 
 #include "allocation_counter.h"
-#include "chain/box_notes.h"
+#include "chain/box_text.h"
+#include "chain/chain_boxes.h"
+#include "chain/host_watch.h"
 #include "orvel_host/host.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +18,14 @@ namespace {
 TEST(LiveAllocation, AFullCycleAllocatesNothing) {
     orvel_host::start();
     orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
-    orvel_host::observe_outlets([](const orvel_host::sent_value& v) { orvel_runner::collect(v); });
-    std::array<orvel_host::t_object*, orvel_runner::midi_channel_count> boxes{};
-    for (orvel_host::t_object*& box : boxes)
-        box = orvel_host::new_box("zor.solokey", {orvel_host::make_symbol("@legatomode"), orvel_host::make_int(1)});
-    orvel_runner::live_patch patch(boxes);
+    const orvel_runner::host_watch watch(nullptr, nullptr);
+    const orvel_runner::box_text chain = orvel_runner::read_box_text(
+        "zor.solokey @legatomode 1 | zor.velocurve @curve 0.5 | note:zor.transpose @semitones 12 | zor.solokey "
+        "@legatomode 1");
+    std::array<orvel_runner::chain_links, orvel_runner::midi_channel_count> chains;
+    for (orvel_runner::chain_links& links : chains)
+        links = orvel_runner::make_chain(chain, orvel_runner::new_box_of);
+    orvel_runner::live_patch patch(chains);
 
     // Three-note chords struck over each other and released on every channel, a controller
     // between them: more events than the output holds, so the full buffer's path is taken too.

@@ -176,6 +176,10 @@ TEST_F(LiveJack, KeysThePedalAndPanicLeaveNoNoteSoundingAsInARender) {
          {"--pedal", "pass"},
          {{0, 0, {0x90, 60, 100}}, {0, 5, {0xB0, 64, 127}}, {1, 0, {0x80, 60, 0}}},
          {{0xB0, 64, 0}, {0xB0, 123, 0}}},
+        {"a chain: the transposer moves the notes as a note-number box and lifts them as a velocity box",
+         {"--box", "zor.solokey @legatomode 1 | note:zor.transpose @semitones 12 | zor.transpose @semitones 5"},
+         {{0, 0, {0x90, 60, 100}}, {0, 10, {0x90, 64, 90}}, {1, 0, {0x80, 64, 0}}, {2, 0, {0x80, 60, 30}}},
+         all_notes_off},
         {"a chord struck and released at one frame under low-note priority",
          {"--box", "zor.solokey @priority 1"},
          {{0, 7, {0x90, 67, 80}},
@@ -268,6 +272,19 @@ TEST_F(LiveJack, SettingsChangeFromStandardInputAndStoppingEndsTheSoundingNote) 
     for (const stamped_event& e : receiver_->events())
         received.push_back(e.bytes);
     EXPECT_EQ(received, (std::vector<std::vector<std::uint8_t>>{{0x90, 60, 100}, {0x80, 60, 0}, {0xB0, 123, 0}}));
+}
+
+// Before anything plays, and once for all sixteen channels: a usage error, with nothing on
+// standard output.
+TEST_F(LiveJack, ABoxThatCannotBeMadeAsWrittenIsAUsageError) {
+    child_program live(ORVEL_HOST_PROGRAM, {"live", "--name", "zor-nobox", "--box", "zor.solokey | zor.velocurve @x 1"},
+                       output_base("zor-nobox"));
+    EXPECT_EQ(live.wait(10s), 2);
+    const std::string expected = "orvel-host: --box \"zor.solokey | zor.velocurve @x 1\": box 2, \"zor.velocurve @x "
+                                 "1\": zor.velocurve: doesn't have attribute \"x\"\nusage: orvel-host live ";
+    EXPECT_EQ(live.standard_error().substr(0, expected.size()), expected) << live.standard_error();
+    EXPECT_EQ(live.standard_error().find("playing live"), std::string::npos);
+    EXPECT_EQ(live.standard_output(), "");
 }
 
 TEST_F(LiveJack, APortThatIsNotThereIsNamed) {

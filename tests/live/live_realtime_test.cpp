@@ -1,10 +1,11 @@
 // The audio thread of orvel-host live waits on nothing: run under the process-thread probe
 // (process_thread_probe.cpp, preloaded into the child alone) against a JACK server of the test's
-// own, a chain plays chords struck over each other, a key struck twice with one release, All
-// Notes Off, the sustain pedal and script lines typed while it plays; the probe's report must
-// show no allocation and no write in the process callback, at most one mutex locked there (the
-// box's own), and no lock of that mutex by another thread while live runs. A first test runs
-// the probe on a client that does each of those things once, so a clean report means something.
+// own, a chain (its velocities and note numbers through later boxes) plays chords struck over
+// each other, a key struck twice with one release, All Notes Off, the sustain pedal and script
+// lines typed while it plays; the probe's report must show no allocation and no write in the
+// process callback, at most one mutex locked there (the box's own), and no lock of that mutex by
+// another thread while live runs. A first test runs the probe on a client that does each of
+// those things once, so a clean report means something.
 
 #include "jack_test_support.h"
 
@@ -105,7 +106,8 @@ TEST_F(ProcessThread, LivePlaysAChainWithoutAllocatingWritingOrWaiting) {
     const std::string report_file = output_base("live-realtime.report");
     child_program live(ORVEL_HOST_PROGRAM,
                        {"live", "--name", "zor-realtime", "--in", sender.port(), "--out", receiver.port(), "--channel",
-                        "1", "--box", "zor.solokey @priority 1 | zor.velocurve @curve 0.5"},
+                        "1", "--box",
+                        "zor.solokey @priority 1 | zor.velocurve @curve 0.5 | note:zor.transpose @semitones 12"},
                        output_base("zor-realtime"), under_probe(report_file));
     ASSERT_TRUE(eventually([&] { return sender.connected() && receiver.connected(); })) << live.standard_error();
 
@@ -152,7 +154,7 @@ TEST_F(ProcessThread, LivePlaysAChainWithoutAllocatingWritingOrWaiting) {
     }
     sender.send(line);
     for (const char* typed : {"send ch1 0 list 60 100", "send ch1 0 clear", "send ch1 1 int 90", "send ch1 0 int 64",
-                              "send ch1 0 priority 2"})
+                              "send ch1 0 priority 2", "send ch1.3 0 semitones -5"})
         live.write_line(typed);
     ASSERT_TRUE(eventually([&] { return sender.sent_all(); }));
     live.write_line("get ch1 priority");

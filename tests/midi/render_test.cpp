@@ -4,6 +4,8 @@
 
 #include "smf_bytes.h"
 
+#include "chain/chain_boxes.h"
+#include "command_line/command_line.h"
 #include "midi/smf_reader.h"
 #include "midi/smf_writer.h"
 #include "piano_roll/piano_roll.h"
@@ -485,15 +487,124 @@ TEST_F(Render, TheLaterBoxesOfAChainShapeTheVelocities) {
     EXPECT_EQ(rendered("zor.solokey @priority 2 | zor.velocurve"), line);
 }
 
-TEST_F(Render, ABoxOfAChainThatCannotBeMadeIsAnError) {
-    EXPECT_THROW(orvel_runner::read_box_text("zor.solokey | "), std::invalid_argument);
-    EXPECT_THROW(orvel_runner::read_box_text("zor.solokey | 60"), std::invalid_argument);
-    try {
-        render(one_channel_file(chord), "zor.solokey | zor.nothing");
-        ADD_FAILURE() << "rendered through a box that does not exist";
-    } catch (const orvel_runner::render_error& e) {
-        EXPECT_NE(std::string{e.what()}.find("zor.nothing"), std::string::npos) << e.what();
+// The note events of a rendered file's first track: tick, status, note number, velocity.
+using note_record = std::tuple<std::uint64_t, int, int, int>;
+
+std::vector<note_record> notes_of(const smf_file& file) {
+    std::vector<note_record> notes;
+    for (const orvel_runner::midi::smf_event& e : file.tracks.at(0).events)
+        if ((e.status & 0xE0) == 0x80)
+            notes.emplace_back(e.tick, e.status, e.data[0], e.data[1]);
+    return notes;
+}
+
+// A chain's later box of one inlet and one outlet gets velocities unless its text says note
+// numbers. The transposer, a velocity box, lifts each note-on's velocity and leaves the
+// note-offs alone (none becomes a soft note-on); written note:, it moves each note-on and its
+// note-off alike, release velocities kept, and a drum hit of no length still sounds. A second
+// note box gets the line as the first sends it, and plays it again.
+TEST_F(Render, AChainsLaterBoxesGetVelocitiesOrNoteNumbersAsTheirShapeAndTextSay) {
+    std::vector<key> keys = chord;
+    keys.insert(keys.end(), {{60, 72, 110}, {60, 72, 0}, {70, 65, 70}, {71, 62, 60}, {80, 65, 0}, {90, 62, 0}});
+    const smf_file file = one_channel_file(keys);
+    const auto moved = [](std::vector<note_record> notes, int semitones, int lifted) {
+        for (auto& [tick, status, note, velocity] : notes) {
+            const bool note_on = (status & 0xF0) == 0x90 && velocity > 0;
+            note += semitones;
+            velocity += note_on ? lifted : 0;
+        }
+        return notes;
+    };
+    for (int legato = 0; legato <= 2; ++legato)
+        for (int priority = 0; priority <= 2; ++priority) {
+            const std::string box =
+                "zor.solokey @legatomode " + std::to_string(legato) + " @priority " + std::to_string(priority);
+            SCOPED_TRACE(box);
+            const std::vector<note_record> line = notes_of(render(file, box));
+            ASSERT_NE(std::count(line.begin(), line.end(), note_record{60, 0x90, 72, 110}), 0) << "the drum hit";
+            EXPECT_EQ(notes_of(render(file, box + " | zor.transpose @semitones 12")), moved(line, 0, 12));
+            EXPECT_EQ(notes_of(render(file, box + " | note:zor.transpose @semitones 12")), moved(line, 12, 0));
+            EXPECT_EQ(notes_of(render(file, box + " | note:zor.transpose @semitones 5 | zor.transpose @semitones 3")),
+                      moved(line, 5, 3));
+            if (legato != 2) { // a pitch change reaches the second box as a note-on and a note-off
+                EXPECT_EQ(notes_of(render(file, box + " | zor.solokey @legatomode " + std::to_string(legato))), line);
+            }
+        }
+}
+
+// A box that cannot be made as written, with the reason the host gives or its shape, and which
+// box of a chain it is.
+TEST_F(Render, ABoxThatCannotBeMadeAsWrittenIsABoxErrorNamingIt) {
+    orvel_host::add_search_folder(HOST_TEST_PLUGIN_DIR); // host.goodplugin: one inlet, no outlet
+    struct refused {
+        const char* box;
+        std::string error_start;
+        std::string reason;
+    };
+    const refused cases[] = {
+        {"zor.nothing", "--box \"zor.nothing\": zor.nothing: ", "no such object"},
+        {"zor.solokey | zor.nothing @curve 1",
+         "--box \"zor.solokey | zor.nothing @curve 1\": box 2, \"zor.nothing @curve 1\": zor.nothing: ",
+         "no such object"},
+        {"zor.solokey @nothing 1",
+         "--box \"zor.solokey @nothing 1\": ", "zor.solokey: doesn't have attribute \"nothing\""},
+        {"zor.solokey|zor.velocurve|zor.velocurve @nothing 1",
+         "--box \"zor.solokey|zor.velocurve|zor.velocurve @nothing 1\": box 3, \"zor.velocurve @nothing 1\": ",
+         "zor.velocurve: doesn't have attribute \"nothing\""},
+        {"zor.velocurve", "--box \"zor.velocurve\": ",
+         "zor.velocurve has 1 inlet and 1 outlet: the first box plays the notes, which takes two inlets and two "
+         "outlets (note number and velocity), as zor.solokey has"},
+        {"zor.solokey | note:zor.solokey", "--box \"zor.solokey | note:zor.solokey\": box 2, \"note:zor.solokey\": ",
+         "zor.solokey has 2 inlets and 2 outlets: note: marks a box of one inlet and one outlet, which then gets "
+         "note numbers"},
+        {"zor.solokey | host.goodplugin", "--box \"zor.solokey | host.goodplugin\": box 2, \"host.goodplugin\": ",
+         "host.goodplugin has 1 inlet and 0 outlets: a later box of a chain has one inlet and one outlet (it gets "
+         "velocities, or note numbers when written note:CLASS) or two of each (it gets the notes as the box before "
+         "it sends them)"},
+    };
+    for (const refused& c : cases) {
+        SCOPED_TRACE(c.box);
+        const std::size_t boxes_before = orvel_host::boxes().size();
+        try {
+            render(one_channel_file(chord), c.box);
+            ADD_FAILURE() << "rendered";
+        } catch (const orvel_runner::box_error& e) {
+            const std::string error = e.what();
+            EXPECT_EQ(error.substr(0, c.error_start.size()), c.error_start) << error;
+            EXPECT_NE(error.find(c.reason, c.error_start.size()), std::string::npos) << error;
+        }
+        EXPECT_EQ(orvel_host::boxes().size(), boxes_before) << "the boxes made before are freed";
+        orvel_host::clear_console();
     }
+}
+
+TEST_F(Render, ABoxTextThatNamesNoChainOfBoxesIsRefusedAsItIsRead) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"60", "--box \"60\" does not start with a class name"},
+        {"zor.solokey | ", "--box \"zor.solokey | \" has a box that does not start with a class name"},
+        {"zor.solokey | note: @semitones 1", "--box \"zor.solokey | note: @semitones 1\" has a box that is only its "
+                                             "marker: write the class name right after it, as in note:zor.transpose"},
+        {"note:zor.solokey", "--box \"note:zor.solokey\": the first box plays the notes; note: marks a later box, "
+                             "which then gets note numbers"},
+        {"zor.solokey|zor.velocurve|zor.velocurve|zor.velocurve|zor.velocurve|zor.velocurve|zor.velocurve|"
+         "zor.velocurve|zor.velocurve",
+         "--box \"zor.solokey|zor.velocurve|zor.velocurve|zor.velocurve|zor.velocurve|zor.velocurve|zor.velocurve|"
+         "zor.velocurve|zor.velocurve\": a chain holds at most 8 boxes, the room each channel keeps for them; this "
+         "one has 9"},
+    };
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(text);
+        try {
+            orvel_runner::read_box_text(text);
+            ADD_FAILURE() << "read";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string{e.what()}, reason);
+        }
+    }
+    EXPECT_EQ(orvel_runner::read_box_text("zor.solokey|zor.velocurve|zor.velocurve|zor.velocurve|zor.velocurve|"
+                                          "zor.velocurve|zor.velocurve|zor.velocurve")
+                  .boxes.size(),
+              8u);
 }
 
 TEST_F(Render, OtherEventsAndChannelsPassThroughInTheirTracks) {
@@ -697,33 +808,69 @@ TEST_F(RenderCommand, AChannelAskedForWithoutNotesIsAWarning) {
     EXPECT_EQ(files(), (std::vector<std::string>{"out.mid"}));
 }
 
+// A malformed input fails the render; a box that cannot be made as written fails the command
+// (below) before anything plays.
 TEST_F(RenderCommand, AFailureLeavesTheFilesAsTheyWere) {
     struct failure {
         const char* name;
         bytes input;
         std::string box;
-        std::string diagnostics;
+        std::optional<std::string> diagnostics; // none: the box cannot be made
     };
     const bytes good_input = join({header(0, 1), track(key_events(chord))});
     const failure cases[] = {
         {"malformed input", join({header(0, 1), chunk("MTrk", {0x00, 0x90, 0x3C})}), "zor.solokey",
          "orvel-host: in.mid: offset 23: channel message runs past the end of the track chunk\n"},
-        {"a class that is not there", good_input, "zor.nothing",
-         "orvel-host: box \"zor.nothing\": zor.nothing: no such object (no plug-in file zor.nothing" +
-             orvel_host::plugin_extension() + " in the search folder " + orvel_host::search_folders().at(0) + ")\n"},
-        {"an attribute the class lacks", good_input, "zor.solokey @nothing 1",
-         "orvel-host: box \"zor.solokey @nothing 1\": zor.solokey: doesn't have attribute \"nothing\"\n"},
+        {"a class that is not there", good_input, "zor.nothing", std::nullopt},
+        {"an attribute the class lacks", good_input, "zor.solokey @nothing 1", std::nullopt},
+        {"a box of another shape", good_input, "zor.solokey | note:zor.solokey", std::nullopt},
     };
     for (const failure& c : cases) {
         SCOPED_TRACE(c.name);
         std::ofstream(folder / "out.mid") << "what was there";
         std::string diagnostics;
-        EXPECT_FALSE(run(c.input, c.box, diagnostics));
-        EXPECT_EQ(diagnostics, c.diagnostics);
+        if (c.diagnostics) {
+            EXPECT_FALSE(run(c.input, c.box, diagnostics));
+            EXPECT_EQ(diagnostics, c.diagnostics);
+        } else {
+            EXPECT_THROW(run(c.input, c.box, diagnostics), orvel_runner::box_error);
+        }
         EXPECT_EQ(files(), std::vector<std::string>{"out.mid"});
         std::ifstream kept(folder / "out.mid");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
                   "what was there");
+        orvel_host::clear_console();
+    }
+}
+
+// A box that cannot be made as written is a usage error of the command, exit status 2 with the
+// usage line after the reason, found before anything plays: for a file without notes too.
+TEST_F(RenderCommand, ABoxThatCannotBeMadeAsWrittenIsAUsageError) {
+    const fs::path notes = folder / "notes.mid";
+    const fs::path no_notes = folder / "no-notes.mid";
+    for (const auto& [file, contents] : {std::pair{notes, join({header(0, 1), track(key_events(chord))})},
+                                         std::pair{no_notes, join({header(0, 1), track({})})}})
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
+    const std::pair<fs::path, std::string> cases[] = {
+        {notes, "zor.solokey @nothing 1"},
+        {notes, "zor.solokey | zor.transpose | zor.velocurve @nothing 1"},
+        {notes, "zor.transpose"},
+        {no_notes, "zor.nothing"},
+    };
+    for (const auto& [file, box] : cases) {
+        SCOPED_TRACE(box);
+        std::istringstream in;
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = orvel_runner::run_command_line(
+            {"render", file.string(), "-o", (folder / "out.mid").string(), "--box", box}, in, out, err);
+        orvel_host::start(); // the command stops the host; the suite goes on with it
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(err.str().rfind("orvel-host: --box \"" + box + "\": ", 0), 0u) << err.str();
+        EXPECT_NE(err.str().find("\nusage: orvel-host render "), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "");
+        EXPECT_FALSE(fs::exists(folder / "out.mid"));
     }
 }
 

@@ -8,9 +8,9 @@ constexpr std::uint8_t pedal_down_from = 64;
 
 } // namespace
 
-channel_player::channel_player(orvel_host::t_object* box, int channel, velocity_source velocities, pedal_mode pedal,
-                               note_moment& moment, note_sink& out)
-    : box_(box, channel, velocities), pedal_mode_(pedal), moment_(moment), out_(out) {}
+channel_player::channel_player(const chain_links& chain, int channel, pedal_mode pedal, note_moment& moment,
+                               note_sink& out)
+    : box_(chain, channel), pedal_mode_(pedal), moment_(moment), out_(out) {}
 
 bool channel_player::play(const std::uint8_t* bytes, std::size_t size) {
     if (size != 3)
@@ -38,7 +38,7 @@ bool channel_player::play(const std::uint8_t* bytes, std::size_t size) {
 }
 
 void channel_player::take(const sent_values& values) {
-    moment_.begin({note_moment::cause::kind::other, box_.channel(), -1, 0}, out_);
+    moment_.begin({note_moment::cause::kind::other, box_.channel(), 0}, out_);
     box_.take(values, moment_);
 }
 
@@ -83,14 +83,14 @@ void channel_player::pedal(bool down) {
 }
 
 void channel_player::clear(note_sink& out) {
-    moment_.begin({note_moment::cause::kind::other, box_.channel(), -1, 0}, out);
+    moment_.begin({note_moment::cause::kind::other, box_.channel(), 0}, out);
     box_.clear(moment_);
     down_.reset();
     kept_ = -1;
 }
 
 void channel_player::feed(note_moment::cause::kind what, int key, int velocity, std::uint8_t release_velocity) {
-    moment_.begin({what, box_.channel(), key, release_velocity}, out_);
+    moment_.begin({what, box_.channel(), release_velocity}, out_);
     box_.play(key, velocity, moment_);
 }
 

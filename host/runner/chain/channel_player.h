@@ -2,8 +2,8 @@
 
 // A channel of a keyboard through its box: which keys are down, the sustain pedal and the panic
 // controllers, turned into the note events the box gets. The one routine that `render` and
-// `live` both play a channel with; what the box sends back is turned into note messages by
-// channel_box (box_notes.h), through the moment's pruning (note_moment.h).
+// `live` both play a channel with; what the box sends back passes through its chain and becomes
+// note messages (channel_box.h), through the moment's pruning (note_moment.h).
 //
 // Keys. Each key is in the box at most once, so that one release always ends it and a box never
 // holds more than the 128 keys there are (its store has room for them all from the start). A key
@@ -23,7 +23,7 @@
 // sounds again once another has taken over. With `pedal_mode::pass` the pedal passes on untouched
 // and holds nothing here.
 
-#include "chain/box_notes.h"
+#include "chain/channel_box.h"
 #include "chain/note_moment.h"
 
 #include <bitset>
@@ -36,17 +36,16 @@ enum class pedal_mode { sustain, pass };
 
 class channel_player {
 public:
-    // Throws std::invalid_argument when the box lacks the inlets a note event needs. What the box
-    // sends goes through `moment` into `out`; both must outlive the player.
-    channel_player(orvel_host::t_object* box, int channel, velocity_source velocities, pedal_mode pedal,
-                   note_moment& moment, note_sink& out);
+    // Throws std::invalid_argument as channel_box does. What the chain sends goes through `moment`
+    // into `out`; both must outlive the player, and the boxes too.
+    channel_player(const chain_links& chain, int channel, pedal_mode pedal, note_moment& moment, note_sink& out);
 
     // A channel message of this channel, its status byte first. Returns whether it passes on (after
     // what it made the box send): everything but a note event, and the pedal when it sustains here.
     // What the plug-in throws passes through.
     bool play(const std::uint8_t* bytes, std::size_t size);
 
-    // Values the box sent on another occasion (a script line), in the order they were sent.
+    // Values the boxes sent on another occasion (a script line), in the order they were sent.
     void take(const sent_values& values);
 
     // At the end: clears the box, and ends whatever still sounds, into `out` (by default, the

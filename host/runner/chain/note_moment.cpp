@@ -6,7 +6,7 @@ void note_moment::send(const note_message& m) {
     note_message message = m;
     const int channel = message.status & 0x0F;
     const bool note_on = (message.status & 0xF0) == note_on_status;
-    const bool of_the_key = channel == cause_.channel && message.note == cause_.key;
+    const bool of_the_key = channel == cause_.channel && message.of_the_key;
     const bool struck =
         of_the_key && (note_on ? cause_.what == cause::kind::press : cause_.what == cause::kind::release);
     if (!note_on) {

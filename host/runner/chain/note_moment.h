@@ -9,7 +9,8 @@
 // struck before the lowest. A synthesizer gets such a note as a click, or as a retrigger of its
 // envelope. So a note-on and the note-off that ends it within the same moment both go, unless
 // the input itself had that note for no time (its own key pressed and released at that moment,
-// as a drum hit often is written): that note sounds.
+// as a drum hit often is written): that note sounds. A key's own note is the one its chain made
+// of it (note_message::of_the_key), so a transposed drum hit sounds too.
 //
 // The messages are sent on when the moment ends (flush()), in their order, each to the sink of
 // the event that caused it. The caller flushes before anything else of the moment leaves (a
@@ -19,7 +20,7 @@
 // Each message is also told what caused it (begin()): a key's release gives its note-off that
 // key's release velocity; every other note-off keeps 0.
 
-#include "chain/box_notes.h"
+#include "chain/note_message.h"
 
 #include <array>
 #include <cstddef>
@@ -35,7 +36,6 @@ public:
     struct cause {
         enum class kind { press, release, other } what;
         int channel;
-        int key; // the key pressed or released
         std::uint8_t release_velocity;
     };
 
@@ -57,7 +57,7 @@ private:
         bool gone;
     };
 
-    cause cause_{cause::kind::other, 0, 0, 0};
+    cause cause_{cause::kind::other, 0, 0};
     note_sink* out_ = nullptr;
     std::array<entry, capacity> entries_{};
     std::size_t count_ = 0;

@@ -130,7 +130,9 @@ const argument arguments[] = {
          line.render.output = file_name(name, value);
      }},
     {kind::option, "--box", "TEXT", render_and_live, occurs::at_most_once,
-     "the box each channel plays through: a class and its arguments, or a chain of them joined by |",
+     "the box each channel plays through: a class and its arguments; in a chain A | B | ... each later box gets "
+     "the velocities (one inlet and one outlet), the note numbers (written note:CLASS) or the notes (two of each) "
+     "of the box before",
      [](command_line& line, const std::string&, const std::string& value) { box_of(line) = read_box_text(value); },
      "zor.solokey"},
     {kind::option, "--channel", "N", render_and_live, occurs::repeats,

@@ -2,6 +2,7 @@
 // that a script or a MIDI file that cannot be read, and one file named twice among the render's
 // input and outputs, are usage errors found before the host starts or anything is written.
 
+#include "chain/chain_boxes.h"
 #include "command_line/command_line.h"
 #include "program.h"
 #include "render/output_file.h"
@@ -93,7 +94,11 @@ int run(const command_line& line, std::istream& in, std::ostream& out, std::ostr
         open_to_read(file, *line.script, std::ios::in, line.form);
         options.script = &file;
     }
-    return run_program(options, out, err);
+    try {
+        return run_program(options, out, err);
+    } catch (const box_error& e) {
+        throw usage_error(e.what(), line.form);
+    }
 }
 
 } // namespace

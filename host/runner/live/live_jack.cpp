@@ -5,6 +5,8 @@
 
 #include "live/live.h"
 
+#include "chain/chain_boxes.h"
+#include "chain/host_watch.h"
 #include "live/live_patch.h"
 #include "script/script.h"
 #include "script/session.h"
@@ -308,38 +310,24 @@ bool wait_for_clear(const live_patch& patch, const live_client& client) {
     return patch.cleared();
 }
 
-// The boxes of the played channels, named ch1 to ch16 for script lines, and the later boxes of
-// a chain chN.2, chN.3 and so on; the session owns them all.
-struct live_boxes {
-    std::array<orvel_host::t_object*, midi_channel_count> played{};
-    std::array<std::optional<velocity_source>, midi_channel_count> velocities{};
-};
-
-live_boxes make_boxes(const live_options& options, session& s) {
-    live_boxes boxes;
+// The chains of the played channels, their boxes named ch1 to ch16 for script lines, and the
+// later boxes of a chain chN.2, chN.3 and so on; the session owns them all. Throws box_error.
+std::array<chain_links, midi_channel_count> make_chains(const live_options& options, session& s) {
+    std::array<chain_links, midi_channel_count> chains;
     for (int c = 0; c < midi_channel_count; ++c) {
         const bool wanted = options.channels.empty() ||
                             std::find(options.channels.begin(), options.channels.end(), c) != options.channels.end();
         if (!wanted)
             continue;
         const std::string name = "ch" + std::to_string(c + 1);
-        const auto made = [&](const std::string& box_name, const box_text& box) {
-            try {
-                orvel_host::t_object* handle = s.add_box({box_name, box.class_name, box.args});
-                s.hold(handle);
-                return handle;
-            } catch (const std::exception& e) {
-                throw live_error("box \"" + box.text + "\": " + e.what());
-            }
-        };
-        const auto channel = static_cast<std::size_t>(c);
-        boxes.played[channel] = made(name, options.box);
-        std::vector<orvel_host::t_object*> chain;
-        for (const box_text& later : options.box.later)
-            chain.push_back(made(name + '.' + std::to_string(chain.size() + 2), later));
-        boxes.velocities[channel] = connect_chain(boxes.played[channel], chain);
+        chains[static_cast<std::size_t>(c)] = make_chain(options.box, [&](const box_spec& box, std::size_t position) {
+            orvel_host::t_object* made =
+                s.add_box({position == 0 ? name : name + '.' + std::to_string(position + 1), box.class_name, box.args});
+            s.hold(made);
+            return made;
+        });
     }
-    return boxes;
+    return chains;
 }
 
 // A script line of the note path for a live box, for the audio thread to deliver; nothing for a
@@ -402,24 +390,22 @@ int run_live(const live_options& options, std::ostream& out, std::ostream& diagn
         jack_set_error_function(quiet);
         jack_set_info_function(quiet);
         session s(out);
-        const live_boxes boxes = make_boxes(options, s);
-        live_patch patch(boxes.played, boxes.velocities, options.pedal);
+        live_patch patch(make_chains(options, s), options.pedal);
         orvel_host::run_main_loop_until_idle();
         // Values sent on the audio thread go to its cycle; those of lines run on the main thread
         // are printed, and reach the cycle too. Console lines of the audio thread are printed by
         // the main thread.
-        orvel_host::observe_outlets([&](const orvel_host::sent_value& v) {
-            if (collect(v))
-                return;
-            s.print_outlet(v);
-            patch.queue(v);
-        });
-        orvel_host::observe_console([&](const orvel_host::console_line& line) {
-            if (live_patch::in_cycle())
-                patch.hand_over(line);
-            else
-                s.print_console(line);
-        });
+        const host_watch watch(
+            [&](const orvel_host::sent_value& v) {
+                s.print_outlet(v);
+                patch.queue(v);
+            },
+            [&](const orvel_host::console_line& line) {
+                if (live_patch::in_cycle())
+                    patch.hand_over(line);
+                else
+                    s.print_console(line);
+            });
         // The note path of a live box runs on the audio thread alone, so its lock is never
         // contended: script lines of that path go there too.
         s.route_held_sends([&](orvel_host::t_object* box, const send_command& c) {
@@ -469,8 +455,6 @@ int run_live(const live_options& options, std::ostream& out, std::ostream& diagn
                 diagnostics << ": " << client.reason();
             diagnostics << std::endl;
             report(patch, options, diagnostics);
-            orvel_host::observe_outlets(nullptr);
-            orvel_host::observe_console(nullptr);
             return EXIT_FAILURE;
         }
         patch.request_clear();
@@ -480,10 +464,10 @@ int run_live(const live_options& options, std::ostream& out, std::ostream& diagn
             patch.clear_without_output();
         print_handed_back(patch, s);
         out.flush();
-        orvel_host::observe_outlets(nullptr);
-        orvel_host::observe_console(nullptr);
         const int status = report(patch, options, diagnostics);
         return all_ran ? status : EXIT_FAILURE;
+    } catch (const box_error&) {
+        throw; // the command's
     } catch (const std::exception& e) {
         diagnostics << "orvel-host: " << e.what() << std::endl;
         return EXIT_FAILURE;

@@ -1,6 +1,6 @@
 #include "live/live_output.h"
 
-#include "chain/box_notes.h"
+#include "chain/note_message.h"
 
 #include <cstring>
 

@@ -73,19 +73,15 @@ private:
     std::uint32_t frame_ = 0;
 };
 
-live_patch::live_patch(const std::array<orvel_host::t_object*, midi_channel_count>& boxes,
-                       const std::array<std::optional<velocity_source>, midi_channel_count>& velocities,
-                       pedal_mode pedal)
+live_patch::live_patch(const std::array<chain_links, midi_channel_count>& chains, pedal_mode pedal)
     : sink_(std::make_unique<output_sink>(output_)), lines_(std::make_unique<ring<queued_line, 256>>()),
       values_(std::make_unique<ring<orvel_host::sent_value, 1024>>()),
       printed_(std::make_unique<ring<orvel_host::sent_value, 1024>>()),
       console_(std::make_unique<ring<console_text, 64>>()) {
     for (std::size_t c = 0; c < midi_channel_count; ++c) {
-        if (!boxes[c])
+        if (chains[c].empty())
             continue;
-        players_[c] = std::make_unique<channel_player>(boxes[c], static_cast<int>(c),
-                                                       velocities[c].value_or(velocity_source{boxes[c], velocity_port}),
-                                                       pedal, moment_, *sink_);
+        players_[c] = std::make_unique<channel_player>(chains[c], static_cast<int>(c), pedal, moment_, *sink_);
         rendered_ = static_cast<std::uint16_t>(rendered_ | (1U << c));
     }
 }

@@ -70,11 +70,9 @@ struct queued_line {
 
 class live_patch {
 public:
-    // boxes[c]: the box that plays channel c (from 0), or null for a channel that passes through;
-    // velocities[c], where its notes' velocities come from when they pass through a chain (none:
-    // the box's own). Throws std::invalid_argument when a box lacks the inlets a note event needs.
-    explicit live_patch(const std::array<orvel_host::t_object*, midi_channel_count>& boxes,
-                        const std::array<std::optional<velocity_source>, midi_channel_count>& velocities = {},
+    // chains[c]: the chain that plays channel c (from 0), as make_chain() made it, or none for a
+    // channel that passes through. Throws std::invalid_argument as channel_box does.
+    explicit live_patch(const std::array<chain_links, midi_channel_count>& chains,
                         pedal_mode pedal = pedal_mode::sustain);
     ~live_patch();
     live_patch(const live_patch&) = delete;
@@ -114,7 +112,7 @@ public:
     std::size_t dropped() const noexcept { return output_.dropped(); }
     std::size_t refused() const noexcept { return refused_.load(std::memory_order_relaxed); }
     std::size_t failed_events() const noexcept { return failed_.load(std::memory_order_relaxed); }
-    // The box of channel c (from 0), null for one that passes through.
+    // The chain of channel c (from 0), null for one that passes through.
     const channel_box* channel(int c) const noexcept;
 
 private:

@@ -1,6 +1,8 @@
 #include "render/render.h"
 
+#include "chain/chain_boxes.h"
 #include "chain/channel_player.h"
+#include "chain/host_watch.h"
 
 #include "midi/time_order.h"
 #include "piano_roll/piano_roll.h"
@@ -23,52 +25,11 @@ namespace orvel_runner {
 
 namespace {
 
-box_text read_one_box(const std::string& text, const std::string& whole) {
-    std::vector<orvel_host::t_atom> atoms = orvel_host::parse_atoms(text);
-    if (atoms.empty() || atoms.front().a_type != qnw::orvel::atomtype_sym)
-        throw std::invalid_argument("--box \"" + whole + "\" " + (text == whole ? "does" : "has a box that does") +
-                                    " not start with a class name");
-    box_text box{text, atoms.front().a_w.w_sym->s_name, {}, {}};
-    box.args.assign(atoms.begin() + 1, atoms.end());
-    return box;
-}
-
-} // namespace
-
-box_text read_box_text(const std::string& text) {
-    std::size_t end = text.find('|');
-    box_text box = read_one_box(text.substr(0, end), text);
-    while (end != std::string::npos) {
-        const std::size_t start = end + 1;
-        end = text.find('|', start);
-        box.later.push_back(read_one_box(text.substr(start, end == std::string::npos ? end : end - start), text));
-    }
-    if (!box.later.empty())
-        box.text = text;
-    return box;
-}
-
-namespace {
-
 // What the host shows while a render runs: the values leaving outlets go to the channel box
 // that is playing, and the console's first error is kept. Only one box is played at a time, on
 // this thread, so no lock is needed.
-class host_watch {
+class render_watch {
 public:
-    host_watch() {
-        orvel_host::observe_outlets([](const orvel_host::sent_value& v) { collect(v); });
-        orvel_host::observe_console([this](const orvel_host::console_line& line) {
-            if (line.kind == orvel_host::console_line::kind::error && !error_)
-                error_ = line.text;
-        });
-    }
-    ~host_watch() {
-        orvel_host::observe_outlets(nullptr);
-        orvel_host::observe_console(nullptr);
-    }
-    host_watch(const host_watch&) = delete;
-    host_watch& operator=(const host_watch&) = delete;
-
     // Throws the first console error shown so far.
     void check(const box_text& box) const {
         if (error_)
@@ -77,6 +38,10 @@ public:
 
 private:
     std::optional<std::string> error_;
+    host_watch watch_{nullptr, [this](const orvel_host::console_line& line) {
+                          if (line.kind == orvel_host::console_line::kind::error && !error_)
+                              error_ = line.text;
+                      }};
 };
 
 // Runs fn, a call into the plug-in: what the plug-in throws becomes a render_error about the box.
@@ -103,76 +68,77 @@ private:
     std::uint64_t tick_ = 0;
 };
 
-// One channel's boxes, owned, and the track its line is drawn into: the box the notes go
-// through and the later boxes of its chain, which its velocities pass through in order.
-class channel_line {
+// A chain's boxes, made for one channel and freed with it.
+class owned_chain {
 public:
-    channel_line(const box_text& box, int channel, pedal_mode pedal, const host_watch& watch, note_moment& moment,
-                 midi::track_writer& home)
-        : box_(box), out_(home) {
+    // Throws box_error.
+    explicit owned_chain(const box_text& box) {
+        boxes_.reserve(box.boxes.size());
         try {
-            boxes_.push_back(make_box(box, watch));
-            for (const box_text& later : box.later)
-                boxes_.push_back(make_box(later, watch));
-            const std::vector<orvel_host::t_object*> chain(boxes_.begin() + 1, boxes_.end());
-            channel_.emplace(boxes_.front(), channel, connect_chain(boxes_.front(), chain), pedal, moment, out_);
-        } catch (const std::invalid_argument& e) {
-            free_boxes();
-            throw render_error("box \"" + box.text + "\": " + e.what());
+            links_ = make_chain(box, [this](const box_spec& spec, std::size_t position) {
+                orvel_host::t_object* made = new_box_of(spec, position);
+                if (made)
+                    boxes_.push_back(made);
+                return made;
+            });
         } catch (...) {
             free_boxes();
             throw;
         }
     }
-    ~channel_line() { free_boxes(); }
-    channel_line(const channel_line&) = delete;
-    channel_line& operator=(const channel_line&) = delete;
+    ~owned_chain() { free_boxes(); }
+    owned_chain(const owned_chain&) = delete;
+    owned_chain& operator=(const owned_chain&) = delete;
 
-    // Whether the event passes on as well.
-    bool play(const midi::event_view& e) {
-        out_.at(e.tick);
-        const std::uint8_t bytes[] = {e.status, e.size > 0 ? e.data[0] : std::uint8_t{0},
-                                      e.size > 1 ? e.data[1] : std::uint8_t{0}};
-        const bool passes = into_box(box_, [&] { return channel_->play(bytes, 1 + e.size); });
-        check();
-        return passes;
-    }
-
-    // At the end of the input: clears the box, so that the note it sounds ends at `tick`, and
-    // ends there whatever else still sounds.
-    void finish(std::uint64_t tick) {
-        out_.at(tick);
-        into_box(box_, [&] { channel_->finish(); });
-        check();
-    }
-
-    bool fell_silent() const { return channel_->box().fell_silent(); }
+    const chain_links& links() const { return links_; }
 
 private:
-    static orvel_host::t_object* make_box(const box_text& box, const host_watch& watch) {
-        orvel_host::t_object* made = into_box(box, [&] { return orvel_host::new_box(box.class_name, box.args); });
-        if (!made) {
-            watch.check(box); // the host says why, as a rule
-            throw render_error("box \"" + box.text + "\": cannot make it");
-        }
-        return made;
-    }
-
     void free_boxes() noexcept {
         for (orvel_host::t_object* made : boxes_)
             orvel_host::free_box(made);
         boxes_.clear();
     }
 
+    std::vector<orvel_host::t_object*> boxes_;
+    chain_links links_;
+};
+
+// One channel's chain and the track its line is drawn into.
+class channel_line {
+public:
+    channel_line(const box_text& box, int channel, pedal_mode pedal, note_moment& moment, midi::track_writer& home)
+        : box_(box), chain_(box), out_(home), channel_(chain_.links(), channel, pedal, moment, out_) {}
+
+    // Whether the event passes on as well.
+    bool play(const midi::event_view& e) {
+        out_.at(e.tick);
+        const std::uint8_t bytes[] = {e.status, e.size > 0 ? e.data[0] : std::uint8_t{0},
+                                      e.size > 1 ? e.data[1] : std::uint8_t{0}};
+        const bool passes = into_box(box_, [&] { return channel_.play(bytes, 1 + e.size); });
+        check();
+        return passes;
+    }
+
+    // At the end of the input: clears the chain, so that the note it sounds ends at `tick`, and
+    // ends there whatever else still sounds.
+    void finish(std::uint64_t tick) {
+        out_.at(tick);
+        into_box(box_, [&] { channel_.finish(); });
+        check();
+    }
+
+    bool fell_silent() const { return channel_.box().fell_silent(); }
+
+private:
     void check() const {
-        if (const std::optional<box_fault>& fault = channel_->box().fault())
+        if (const std::optional<box_fault>& fault = channel_.box().fault())
             throw render_error("box \"" + box_.text + "\": " + fault->text());
     }
 
     const box_text& box_;
-    std::vector<orvel_host::t_object*> boxes_; // the chain's boxes, the notes' box first
+    owned_chain chain_;
     track_sink out_;
-    std::optional<channel_player> channel_;
+    channel_player channel_;
 };
 
 // What one pass over the input tells before any box is made: the track each rendered channel's
@@ -223,16 +189,20 @@ rendered_file render_channels(const midi::smf_view& input, const box_text& box, 
 
     rendered_file result{midi::smf_writer(input.format(), input.division(), plan.expected_sizes), {}, {}};
     std::vector<midi::track_writer>& tracks = result.output.tracks();
-    host_watch watch;
+    const render_watch watch;
     note_moment moment;
     std::array<std::unique_ptr<channel_line>, midi_channel_count> lines;
-    for (std::size_t c = 0; c < midi_channel_count; ++c)
+    for (std::size_t c = 0; c < midi_channel_count; ++c) {
         if (plan.home_track[c]) {
-            lines[c] = std::make_unique<channel_line>(box, static_cast<int>(c), pedal, watch, moment,
-                                                      tracks[*plan.home_track[c]]);
+            lines[c] =
+                std::make_unique<channel_line>(box, static_cast<int>(c), pedal, moment, tracks[*plan.home_track[c]]);
             result.rendered_channels.push_back(static_cast<int>(c));
         }
-    watch.check(box); // what was wrong with the box's arguments
+    }
+    if (result.rendered_channels.empty()) {
+        // With no notes to render, a box that cannot be made as written is an error all the same.
+        const owned_chain made_as_written(box);
+    }
     std::uint64_t tick = 0;
     midi::time_order events(input);
     for (midi::placed_event placed; events.next(placed);) {
@@ -334,6 +304,8 @@ bool render_file(const render_options& options, std::ostream& diagnostics) {
                     << std::endl;
     } catch (const std::bad_alloc&) {
         diagnostics << "orvel-host: " << options.input_name << ": not enough memory to render it" << std::endl;
+    } catch (const box_error&) {
+        throw;                          // the command's, not the render's
     } catch (const std::exception& e) { // a render_error or an output_error
         diagnostics << "orvel-host: " << e.what() << std::endl;
     }

@@ -2,21 +2,12 @@
 
 // Rendering a MIDI file to its monophonic line: `orvel-host render`.
 //
-// Each rendered channel gets a box of its own, and the channel's note events go through it in
-// the order they are played, each as a velocity into inlet 1 (0 for a note-off) and then its
-// note number into inlet 0. What the box sends replaces the channel's notes, at the tick of the
-// event that caused it; every other event stays where it was. So the choice of the one note
-// that sounds is the plug-in's own, made by the plug-in itself in the stand-in host.
-//
-// What the box sends becomes note events of the channel: each note number it sends is a note-on
-// with the velocity it sent last, or a note-off when that velocity is 0. A note number sent
-// alone changes the pitch of the sounding note; in the file, where pitch has no such meaning,
-// the new note starts and the one it replaces ends at the same tick (legato for a synthesizer
-// that overlaps them). The same rule covers any note the box starts while another still
-// sounds and that the box does not end itself: every note ends, and the line stays a single
-// line. A note number sent alone that is already sounding, or sent while nothing sounds (the
-// last velocity sent was 0), changes nothing, and a note-off is written only for a note that
-// sounds.
+// Each rendered channel gets a chain of boxes of its own (chain/chain_boxes.h), and the
+// channel's note events go through it in the order they are played, each as a velocity into the
+// first box's inlet 1 (0 for a note-off) and then its note number into inlet 0. What comes out of
+// the chain, read by the rules of chain/note_reader.h, replaces the channel's notes, at the tick
+// of the event that caused it; every other event stays where it was. So the choice of the one
+// note that sounds is the plug-in's own, made by the plug-in itself in the stand-in host.
 //
 // Where the output goes: in a format 1 file a channel's output stands in the track that held
 // the channel's first note event, even when its notes were spread over several tracks.
@@ -26,13 +17,12 @@
 // (midi/smf_writer.h), into room reserved for it after one pass over the input. So a render
 // holds the input file and the output file, each once, and no copy of any event.
 
+#include "chain/box_text.h"
 #include "chain/channel_player.h"
 #include "midi/smf_file.h"
 #include "midi/smf_reader.h"
 #include "midi/smf_writer.h"
 #include "piano_roll/piano_roll.h"
-
-#include "orvel_host/types.h"
 
 #include <istream>
 #include <optional>
@@ -42,21 +32,6 @@
 #include <vector>
 
 namespace orvel_runner {
-
-// The box each rendered channel gets, written as a script's `new` arguments: a class name,
-// then typed arguments (orvel_host::parse_atoms), e.g. "zor.solokey @priority 1".
-struct box_text {
-    std::string text; // as written
-    std::string class_name;
-    std::vector<orvel_host::t_atom> args;
-    // The boxes after the first of a chain "A | B | C": the first box's velocities pass through
-    // them in order, and what the last sends is the velocity of the first box's notes.
-    std::vector<box_text> later;
-};
-
-// Throws std::invalid_argument when the text, or a box of its chain, does not start with a
-// class name.
-box_text read_box_text(const std::string& text);
 
 // Why a render could not be done; the text names the file or the box it is about.
 class render_error : public std::runtime_error {
@@ -73,11 +48,12 @@ struct rendered_file {
 
 // The input with the notes of each rendered channel replaced by what its box sent. `channels`
 // counts from 0; empty renders every channel that has note events, and a channel without them
-// has nothing to render. At the end of the input each box is cleared, and its channel's last
-// note ends with the track that holds it. The host must be running and able to find the class.
-// Throws render_error when a box cannot be made, a console error shows during the render, or a
-// box sends a value that is no MIDI data byte; smf_write_error when the output is too large for
-// a MIDI file.
+// has nothing to render. At the end of the input each chain is cleared, and its channel's last
+// note ends with the track that holds it. The host must be running and able to find the classes.
+// Throws box_error, before anything plays, when a box cannot be made as written (also for an
+// input without notes); render_error when a console error shows during the render, or a box
+// sends a value that is no MIDI data byte; smf_write_error when the output is too large for a
+// MIDI file.
 rendered_file render_channels(const midi::smf_view& input, const box_text& box, const std::vector<int>& channels,
                               pedal_mode pedal = pedal_mode::sustain);
 
@@ -109,8 +85,9 @@ struct render_options {
 // `largest_input` (render_input.h) is refused; running out of memory anywhere is an error like any other.
 // Nothing is written unless the input was read and rendered. A channel that fell silent, and a
 // channel asked for that has no notes, are warnings on `diagnostics`; the file is written all
-// the same. The caller makes sure that the
-// input, the output and the piano roll are three files.
+// the same. The caller makes sure that the input, the output and the piano roll are three files.
+// A box that cannot be made as written is no failure of the render but of the command: its
+// box_error passes through, and nothing is written.
 bool render_file(const render_options& options, std::ostream& diagnostics);
 
 } // namespace orvel_runner

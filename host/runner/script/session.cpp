@@ -16,15 +16,9 @@ namespace orvel_runner {
 
 using orvel_host::t_object;
 
-session::session(std::ostream& out) : out_(out) {
-    orvel_host::observe_outlets([this](const orvel_host::sent_value& v) { print_outlet(v); });
-    orvel_host::observe_console([this](const orvel_host::console_line& line) { print_console(line); });
-}
-
-session::~session() {
-    orvel_host::observe_outlets(nullptr);
-    orvel_host::observe_console(nullptr);
-}
+session::session(std::ostream& out)
+    : out_(out), watch_([this](const orvel_host::sent_value& v) { print_outlet(v); },
+                        [this](const orvel_host::console_line& line) { print_console(line); }) {}
 
 namespace {
 

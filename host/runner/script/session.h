@@ -18,6 +18,7 @@
 // status 1. Console lines shown between lines (live's audio thread hands its own over) belong to
 // no line.
 
+#include "chain/host_watch.h"
 #include "script/script.h"
 
 #include "orvel_host/console.h"
@@ -40,7 +41,6 @@ class session {
 public:
     // Observes the host's outlets and console from now on; the host must be running.
     explicit session(std::ostream& out);
-    ~session();
     session(const session&) = delete;
     session& operator=(const session&) = delete;
 
@@ -102,6 +102,7 @@ private:
     std::optional<std::string> being_made_;
     bool line_running_ = false;
     std::vector<std::string> line_errors_; // console errors of the running line, as reported
+    host_watch watch_; // last: its observers use all of the above
 };
 
 } // namespace orvel_runner
