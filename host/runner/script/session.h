@@ -102,7 +102,7 @@ private:
     std::optional<std::string> being_made_;
     bool line_running_ = false;
     std::vector<std::string> line_errors_; // console errors of the running line, as reported
-    host_watch watch_; // last: its observers use all of the above
+    host_watch watch_;                     // last: its observers use all of the above
 };
 
 } // namespace orvel_runner
