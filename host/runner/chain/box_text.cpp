@@ -9,14 +9,14 @@ namespace orvel_runner {
 
 namespace {
 
-box_spec read_one_box(const std::string& text, const std::string& whole) {
+written_box read_one_box(const std::string& text, const std::string& whole) {
     const auto refuse = [&](const std::string& reason) {
         throw std::invalid_argument("--box \"" + whole + "\" " + reason);
     };
     std::vector<orvel_host::t_atom> atoms = orvel_host::parse_atoms(text);
     if (atoms.empty() || atoms.front().a_type != qnw::orvel::atomtype_sym)
         refuse(text == whole ? "does not start with a class name" : "has a box that does not start with a class name");
-    box_spec box{text, atoms.front().a_w.w_sym->s_name, {}, false};
+    written_box box{text, atoms.front().a_w.w_sym->s_name, {}, false};
     const std::string_view marker = note_numbers_marker;
     if (box.class_name.compare(0, marker.size(), marker) == 0) {
         box.class_name.erase(0, marker.size());

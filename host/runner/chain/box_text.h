@@ -17,7 +17,7 @@ namespace orvel_runner {
 constexpr std::size_t max_chain_boxes = 8;
 
 // One box of a chain, as written.
-struct box_spec {
+struct written_box {
     std::string text;
     std::string class_name; // without the marker
     std::vector<orvel_host::t_atom> args;
@@ -25,8 +25,8 @@ struct box_spec {
 };
 
 struct box_text {
-    std::string text;            // as written
-    std::vector<box_spec> boxes; // the one that plays the notes first
+    std::string text;               // as written
+    std::vector<written_box> boxes; // the one that plays the notes first
 };
 
 // The marker of a box that gets note numbers.

@@ -36,24 +36,24 @@ std::string ports_text(long count, const char* port) {
 }
 
 // The kind of stage the box is, by its shape and its text; nothing when it fits no place.
-std::optional<stage_kind> kind_of(orvel_host::t_object* box, const box_spec& spec, bool first) {
+std::optional<stage_kind> kind_of(orvel_host::t_object* box, const written_box& written, bool first) {
     const long inlets = orvel_host::inlet_count(box);
     const long outlets = orvel_host::outlet_count(box);
     const bool note_shaped = inlets == 2 && outlets == 2;
     if (first || note_shaped)
-        return note_shaped && !spec.note_numbers ? std::optional(stage_kind::notes) : std::nullopt;
+        return note_shaped && !written.note_numbers ? std::optional(stage_kind::notes) : std::nullopt;
     if (inlets == 1 && outlets == 1)
-        return spec.note_numbers ? stage_kind::note_numbers : stage_kind::velocities;
+        return written.note_numbers ? stage_kind::note_numbers : stage_kind::velocities;
     return std::nullopt;
 }
 
-std::string shape_error(orvel_host::t_object* box, const box_spec& spec, bool first) {
-    const std::string shape = spec.class_name + " has " + ports_text(orvel_host::inlet_count(box), "inlet") + " and " +
-                              ports_text(orvel_host::outlet_count(box), "outlet");
+std::string shape_error(orvel_host::t_object* box, const written_box& written, bool first) {
+    const std::string shape = written.class_name + " has " + ports_text(orvel_host::inlet_count(box), "inlet") +
+                              " and " + ports_text(orvel_host::outlet_count(box), "outlet");
     if (first)
         return shape + ": the first box plays the notes, which takes two inlets and two outlets (note number and "
                        "velocity), as zor.solokey has";
-    if (spec.note_numbers)
+    if (written.note_numbers)
         return shape + ": " + note_numbers_marker +
                " marks a box of one inlet and one outlet, which then gets note "
                "numbers";
@@ -68,11 +68,11 @@ std::string shape_error(orvel_host::t_object* box, const box_spec& spec, bool fi
 chain_links make_chain(const box_text& text, const box_maker& make) {
     chain_links links;
     for (std::size_t position = 0; position < text.boxes.size(); ++position) {
-        const box_spec& spec = text.boxes[position];
+        const written_box& written = text.boxes[position];
         const auto refuse = [&](const std::string& reason) {
             std::string where = "--box \"" + text.text + "\": ";
             if (text.boxes.size() > 1)
-                where += "box " + std::to_string(position + 1) + ", \"" + trimmed(spec.text) + "\": ";
+                where += "box " + std::to_string(position + 1) + ", \"" + trimmed(written.text) + "\": ";
             throw box_error(where + reason);
         };
         orvel_host::t_object* box = nullptr;
@@ -80,7 +80,7 @@ chain_links make_chain(const box_text& text, const box_maker& make) {
         {
             watched_making making;
             try {
-                box = make(spec, position);
+                box = make(written, position);
             } catch (const std::bad_alloc&) {
                 throw; // not the box's fault
             } catch (const std::exception& e) {
@@ -92,15 +92,15 @@ chain_links make_chain(const box_text& text, const box_maker& make) {
             refuse(*error);
         if (!box)
             refuse("cannot make it");
-        const std::optional<stage_kind> kind = kind_of(box, spec, position == 0);
+        const std::optional<stage_kind> kind = kind_of(box, written, position == 0);
         if (!kind)
-            refuse(shape_error(box, spec, position == 0));
+            refuse(shape_error(box, written, position == 0));
         links.push_back({box, *kind});
     }
     return links;
 }
 
-orvel_host::t_object* new_box_of(const box_spec& box, std::size_t) {
+orvel_host::t_object* new_box_of(const written_box& box, std::size_t) {
     return orvel_host::new_box(box.class_name, box.args);
 }
 

@@ -47,13 +47,13 @@ public:
 
 // Makes a box of the chain, the `position`th from 0: null when the host made none. A box it
 // returns is the caller's, also when the chain then fails.
-using box_maker = std::function<orvel_host::t_object*(const box_spec& box, std::size_t position)>;
+using box_maker = std::function<orvel_host::t_object*(const written_box& box, std::size_t position)>;
 
 // Makes the boxes of the chain in order, each with `make` and watched while it is made, and
 // checks their shapes. Throws box_error for the first that fails.
 chain_links make_chain(const box_text& text, const box_maker& make);
 
 // The maker of boxes the host owns until they are freed: orvel_host::new_box.
-orvel_host::t_object* new_box_of(const box_spec& box, std::size_t position);
+orvel_host::t_object* new_box_of(const written_box& box, std::size_t position);
 
 } // namespace orvel_runner

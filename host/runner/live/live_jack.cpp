@@ -320,12 +320,13 @@ std::array<chain_links, midi_channel_count> make_chains(const live_options& opti
         if (!wanted)
             continue;
         const std::string name = "ch" + std::to_string(c + 1);
-        chains[static_cast<std::size_t>(c)] = make_chain(options.box, [&](const box_spec& box, std::size_t position) {
-            orvel_host::t_object* made =
-                s.add_box({position == 0 ? name : name + '.' + std::to_string(position + 1), box.class_name, box.args});
-            s.hold(made);
-            return made;
-        });
+        chains[static_cast<std::size_t>(c)] =
+            make_chain(options.box, [&](const written_box& box, std::size_t position) {
+                orvel_host::t_object* made = s.add_box(
+                    {position == 0 ? name : name + '.' + std::to_string(position + 1), box.class_name, box.args});
+                s.hold(made);
+                return made;
+            });
     }
     return chains;
 }

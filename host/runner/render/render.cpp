@@ -75,8 +75,8 @@ public:
     explicit owned_chain(const box_text& box) {
         boxes_.reserve(box.boxes.size());
         try {
-            links_ = make_chain(box, [this](const box_spec& spec, std::size_t position) {
-                orvel_host::t_object* made = new_box_of(spec, position);
+            links_ = make_chain(box, [this](const written_box& written, std::size_t position) {
+                orvel_host::t_object* made = new_box_of(written, position);
                 if (made)
                     boxes_.push_back(made);
                 return made;
