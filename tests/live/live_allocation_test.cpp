@@ -29,18 +29,7 @@ TEST(LiveAllocation, AFullCycleAllocatesNothing) {
 
     // Three-note chords struck over each other and released on every channel, a controller
     // between them: more events than the output holds, so the full buffer's path is taken too.
-    std::vector<wire_event> events;
-    for (std::uint32_t frame = 0; events.size() < 2000; ++frame) {
-        const auto channel = static_cast<std::uint8_t>(frame % 16);
-        const auto root = static_cast<std::uint8_t>(40 + frame % 36);
-        for (const std::uint8_t interval : {0, 4, 7})
-            events.push_back(
-                {frame, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(root + interval), 100}});
-        events.push_back({frame, {static_cast<std::uint8_t>(0xB0 | channel), 1, root}});
-        for (const std::uint8_t interval : {0, 4, 7})
-            events.push_back(
-                {frame, {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(root + interval), 0}});
-    }
+    std::vector<wire_event> events = chord_flood(2000, 1, 64);
     const cycle_input in(std::move(events));
     auto out = std::make_unique<cycle_output<128>>();
     patch.process(in, *out); // the first notes in each box's store

@@ -38,6 +38,24 @@ private:
     std::vector<wire_event> events_;
 };
 
+// Three-note chords struck and released at each frame, on one channel a frame in turn, with a
+// controller set between the strike and the release: at least `count` events.
+inline std::vector<wire_event> chord_flood(std::size_t count, std::uint8_t controller, std::uint8_t value) {
+    std::vector<wire_event> events;
+    for (std::uint32_t frame = 0; events.size() < count; ++frame) {
+        const auto channel = static_cast<std::uint8_t>(frame % 16);
+        const auto root = static_cast<std::uint8_t>(40 + frame % 36);
+        for (const std::uint8_t interval : {0, 4, 7})
+            events.push_back(
+                {frame, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(root + interval), 100}});
+        events.push_back({frame, {static_cast<std::uint8_t>(0xB0 | channel), controller, value}});
+        for (const std::uint8_t interval : {0, 4, 7})
+            events.push_back(
+                {frame, {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(root + interval), 0}});
+    }
+    return events;
+}
+
 template <std::size_t Room>
 class cycle_output final : public orvel_runner::midi_output {
 public:

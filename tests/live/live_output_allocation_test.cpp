@@ -16,18 +16,7 @@ namespace {
 TEST(LiveOutputAllocation, AFloodAndTheSilenceAfterItAllocateNothing) {
     // Chords struck and released on every channel with a controller between them, far more
     // than the buffer and the waiting storage hold.
-    std::vector<wire_event> events;
-    for (std::uint32_t frame = 0; events.size() < 2000; ++frame) {
-        const auto channel = static_cast<std::uint8_t>(frame % 16);
-        const auto root = static_cast<std::uint8_t>(40 + frame % 36);
-        for (const std::uint8_t interval : {0, 4, 7})
-            events.push_back(
-                {frame, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(root + interval), 100}});
-        events.push_back({frame, {static_cast<std::uint8_t>(0xB0 | channel), 64, 127}});
-        for (const std::uint8_t interval : {0, 4, 7})
-            events.push_back(
-                {frame, {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(root + interval), 0}});
-    }
+    std::vector<wire_event> events = chord_flood(2000, 64, 127);
     auto live = std::make_unique<orvel_runner::live_output>();
     auto out = std::make_unique<cycle_output<16>>();
 
