@@ -13,7 +13,7 @@
 
 #include "render/render.h"
 
-#include "host_session.h"
+#include "render_session.h"
 
 #include <gtest/gtest.h>
 
@@ -325,21 +325,7 @@ std::string contents_of(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-class RenderCorpus : public orvel_host::testing::HostSession {
-protected:
-    void SetUp() override {
-        HostSession::SetUp();
-        orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
-        folder = fs::temp_directory_path() / ("zor-corpus-test-" + std::to_string(std::random_device{}()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override {
-        fs::remove_all(folder);
-        HostSession::TearDown();
-    }
-
-    fs::path folder;
-};
+class RenderCorpus : public RenderSession {};
 
 TEST_F(RenderCorpus, WritesTheBytesItWroteWhenTheCorpusWasMade) {
     for (const corpus_file& file : corpus())

@@ -11,8 +11,8 @@
 #include "piano_roll/piano_roll.h"
 #include "render/render.h"
 
-#include "host_session.h"
 #include "orvel_host/host.h"
+#include "render_session.h"
 
 #include <gtest/gtest.h>
 
@@ -67,19 +67,8 @@ smf_file one_channel_file(const std::vector<key>& keys, std::uint8_t end_delta =
     return orvel_runner::midi::read_smf(join({header(0, 1), track(key_events(keys), end_delta)}));
 }
 
-class Render : public orvel_host::testing::HostSession {
+class Render : public RenderSession {
 protected:
-    void SetUp() override {
-        HostSession::SetUp();
-        orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
-        folder = fs::temp_directory_path() / ("zor-midi-test-" + std::to_string(std::random_device{}()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override {
-        fs::remove_all(folder);
-        HostSession::TearDown();
-    }
-
     static smf_file render(const smf_file& input, const std::string& box, const std::vector<int>& channels = {}) {
         return orvel_runner::render_channels(input, orvel_runner::read_box_text(box), channels).file;
     }
@@ -127,8 +116,6 @@ protected:
                 notes.push_back(line);
         return notes;
     }
-
-    fs::path folder;
 };
 
 // Why the tests that read their output with midicsv cannot run here; empty when they can.
