@@ -6,9 +6,13 @@
 #   libxml2           libxml2-dev        the tests read pages and piano rolls back with its parser
 #   Google Benchmark  libbenchmark-dev   the benchmarks, built only where it is found
 #   JACK              libjack-jackd2-dev, through pkg-config (pkgconf)      orvel-host live, Linux
+#   LV2               lv2-dev, through pkg-config       the LV2 plug-in, Linux
+#   lilv              liblilv-dev, through pkg-config   the LV2 plug-in's test host
 #
 # A continuous-integration build (ZOR_REQUIRE_TEST_TOOLS) must have JACK, which the live tests
-# need. Sets ZOR_LIVE_BUILT, and ZOR_LIVE_MISSING to why live is not built when it is not.
+# need, and LV2 and lilv. Sets ZOR_LIVE_BUILT, and ZOR_LIVE_MISSING to why live is not built
+# when it is not; ZOR_LV2_BUILT and ZOR_LV2_MISSING likewise for the LV2 plug-in, and
+# ZOR_LILV_FOUND.
 
 include_guard(GLOBAL)
 
@@ -70,5 +74,37 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         message(FATAL_ERROR "${ZOR_LIVE_MISSING} (ZOR_REQUIRE_TEST_TOOLS is on)")
     elseif(ZOR_LIVE_MISSING)
         message(STATUS "${ZOR_LIVE_MISSING}; orvel-host live is not built")
+    endif()
+endif()
+
+set(ZOR_LV2_BUILT OFF)
+set(ZOR_LV2_MISSING "")
+set(ZOR_LILV_FOUND OFF)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    if(NOT PkgConfig_FOUND)
+        zor_missing_library(ZOR_LV2_MISSING "pkg-config (which finds LV2)" pkgconf)
+    else()
+        pkg_check_modules(LV2 QUIET IMPORTED_TARGET GLOBAL lv2)
+        if(LV2_FOUND)
+            set(ZOR_LV2_BUILT ON)
+        else()
+            zor_missing_library(ZOR_LV2_MISSING LV2 lv2-dev)
+        endif()
+        if(ZOR_BUILD_TESTS)
+            pkg_check_modules(LILV QUIET IMPORTED_TARGET GLOBAL lilv-0)
+            set(ZOR_LILV_FOUND ${LILV_FOUND})
+            if(NOT LILV_FOUND)
+                zor_missing_library(lilv_missing lilv liblilv-dev)
+                if(ZOR_REQUIRE_TEST_TOOLS)
+                    message(FATAL_ERROR "${lilv_missing} (ZOR_REQUIRE_TEST_TOOLS is on)")
+                endif()
+                message(STATUS "${lilv_missing}; the LV2 plug-in's tests in a lilv host are left out")
+            endif()
+        endif()
+    endif()
+    if(ZOR_LV2_MISSING AND ZOR_REQUIRE_TEST_TOOLS)
+        message(FATAL_ERROR "${ZOR_LV2_MISSING} (ZOR_REQUIRE_TEST_TOOLS is on)")
+    elseif(ZOR_LV2_MISSING)
+        message(STATUS "${ZOR_LV2_MISSING}; the LV2 plug-in is not built")
     endif()
 endif()

@@ -1,7 +1,7 @@
 // The live output under overload allocates nothing: events waiting, the waiting storage full,
 // what it drops, and the silence at the end.
 
-#include "live/live_output.h"
+#include "keyboard/live_output.h"
 #include "live_cycle.h"
 
 #include "allocation_counter.h"
@@ -17,7 +17,7 @@ TEST(LiveOutputAllocation, AFloodAndTheSilenceAfterItAllocateNothing) {
     // Chords struck and released on every channel with a controller between them, far more
     // than the buffer and the waiting storage hold.
     std::vector<wire_event> events = chord_flood(2000, 64, 127);
-    auto live = std::make_unique<orvel_runner::live_output>();
+    auto live = std::make_unique<zor::keyboard::live_output>();
     auto out = std::make_unique<cycle_output<16>>();
 
     const std::size_t before = allocations();

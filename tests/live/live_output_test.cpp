@@ -2,7 +2,7 @@
 // note-offs before anything else, a note-off of a note the synthesizer has is never dropped,
 // and silence() ends exactly what sounds.
 
-#include "live/live_output.h"
+#include "keyboard/live_output.h"
 
 #include "live_cycle.h"
 
@@ -15,7 +15,7 @@
 namespace zor::testing {
 namespace {
 
-using orvel_runner::live_output;
+using zor::keyboard::live_output;
 
 wire_event note_on(std::uint32_t frame, int channel, int note, int velocity = 100) {
     return {frame,
@@ -52,7 +52,7 @@ std::vector<wire_event> drain(live_output& live, Output& out) {
 }
 
 // A JACK buffer of a number of bytes: a large event can be refused where a small one still fits.
-class byte_room_output final : public orvel_runner::midi_output {
+class byte_room_output final : public zor::keyboard::midi_output {
 public:
     explicit byte_room_output(std::size_t room) : room_(room) {}
     std::uint8_t* reserve(std::uint32_t frame, std::size_t size) noexcept override {

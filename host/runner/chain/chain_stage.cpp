@@ -1,6 +1,6 @@
 #include "chain/chain_stage.h"
 
-#include "chain/note_message.h"
+#include "chain/keyboard_names.h"
 #include "chain/note_reader.h"
 
 namespace orvel_runner {

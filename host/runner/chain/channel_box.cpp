@@ -21,7 +21,7 @@ void channel_box::play(int note, int velocity, note_sink& out) {
     const std::optional<int> released = velocity == 0 ? key_note(note) : std::nullopt;
     stages_[0].play(note, velocity, streams_[0]);
     const sent_notes last = pass_from(1, {&streams_[0], box()});
-    reader_.read(*last.values, last.from, velocity == 0 ? released : key_note(note), out, fault_);
+    read_notes(reader_, *last.values, last.from, velocity == 0 ? released : key_note(note), out, fault_);
 }
 
 void channel_box::clear(note_sink& out) {
@@ -30,7 +30,7 @@ void channel_box::clear(note_sink& out) {
         if (streams_[0].empty())
             continue;
         const sent_notes last = pass_from(i + 1, {&streams_[0], stages_[i].box()});
-        reader_.read(*last.values, last.from, std::nullopt, out, fault_);
+        read_notes(reader_, *last.values, last.from, std::nullopt, out, fault_);
     }
     reader_.end_all(out);
 }
@@ -40,7 +40,7 @@ void channel_box::take(const sent_values& values, note_sink& out) {
         if (stages_[i].kind() != stage_kind::notes)
             continue;
         const sent_notes last = pass_from(i + 1, {&values, stages_[i].box()});
-        reader_.read(*last.values, last.from, std::nullopt, out, fault_);
+        read_notes(reader_, *last.values, last.from, std::nullopt, out, fault_);
     }
 }
 

@@ -13,7 +13,7 @@
 
 #include "chain/chain_boxes.h"
 #include "chain/chain_stage.h"
-#include "chain/note_message.h"
+#include "chain/keyboard_names.h"
 #include "chain/note_reader.h"
 #include "chain/sent_values.h"
 
@@ -24,7 +24,7 @@
 namespace orvel_runner {
 
 // A chain playing one channel. It does not own the boxes, which must outlive it.
-class channel_box {
+class channel_box final : public note_line {
 public:
     // The chain's links as make_chain() gives them: the first of kind notes, at most
     // max_chain_boxes. Throws std::invalid_argument for any other, or when a box lacks an inlet
@@ -33,10 +33,10 @@ public:
 
     // One note event: through the chain, and what comes out into `out`. What the plug-ins throw
     // passes through.
-    void play(int note, int velocity, note_sink& out);
+    void play(int note, int velocity, note_sink& out) override;
 
     // Clears the boxes in order, and ends whatever still sounds.
-    void clear(note_sink& out);
+    void clear(note_sink& out) override;
 
     // Values the boxes sent on another occasion, in the order they were sent.
     void take(const sent_values& values, note_sink& out);

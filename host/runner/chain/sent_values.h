@@ -10,7 +10,7 @@
 // data byte, or one more than the storage holds, is dropped, and the first such fault is kept,
 // to be reported off the audio thread.
 
-#include "chain/note_message.h"
+#include "chain/keyboard_names.h"
 
 #include "orvel_host/patch.h"
 

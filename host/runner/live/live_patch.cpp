@@ -55,34 +55,16 @@ struct live_patch::console_text {
     std::array<char, 256> text;
 };
 
-// Note messages into the output at the frame of the event that caused them.
-class live_patch::output_sink final : public note_sink {
-public:
-    explicit output_sink(live_output& out) : out_(out) {}
-
-    void at(std::uint32_t frame) noexcept { frame_ = frame; }
-    std::uint32_t frame() const noexcept { return frame_; }
-
-    void send(const note_message& m) noexcept override {
-        const std::uint8_t bytes[] = {m.status, m.note, m.velocity};
-        out_.write(frame_, bytes, sizeof bytes);
-    }
-
-private:
-    live_output& out_;
-    std::uint32_t frame_ = 0;
-};
-
 live_patch::live_patch(const std::array<chain_links, midi_channel_count>& chains, pedal_mode pedal)
-    : sink_(std::make_unique<output_sink>(output_)), lines_(std::make_unique<ring<queued_line, 256>>()),
+    : cycle_(std::make_unique<keyboard_cycle>()), lines_(std::make_unique<ring<queued_line, 256>>()),
       values_(std::make_unique<ring<orvel_host::sent_value, 1024>>()),
       printed_(std::make_unique<ring<orvel_host::sent_value, 1024>>()),
       console_(std::make_unique<ring<console_text, 64>>()) {
     for (std::size_t c = 0; c < midi_channel_count; ++c) {
         if (chains[c].empty())
             continue;
-        players_[c] = std::make_unique<channel_player>(chains[c], static_cast<int>(c), pedal, moment_, *sink_);
-        rendered_ = static_cast<std::uint16_t>(rendered_ | (1U << c));
+        lines_by_channel_[c] = std::make_unique<channel_box>(chains[c], static_cast<int>(c));
+        cycle_->play_channel(static_cast<int>(c), *lines_by_channel_[c], pedal);
     }
 }
 
@@ -93,8 +75,7 @@ bool live_patch::in_cycle() noexcept {
 }
 
 const channel_box* live_patch::channel(int c) const noexcept {
-    const std::unique_ptr<channel_player>& player = players_[static_cast<std::size_t>(c)];
-    return player ? &player->box() : nullptr;
+    return lines_by_channel_[static_cast<std::size_t>(c)].get();
 }
 
 bool live_patch::queue(const queued_line& line) noexcept {
@@ -126,48 +107,21 @@ live_patch::handed_back live_patch::take_handed_back() {
 
 void live_patch::process(const midi_input& in, midi_output& out) noexcept {
     const cycle_scope scope;
-    output_.begin(out);
+    cycle_->begin(out);
     const bool stopped = clearing_ || cleared_.load(std::memory_order_relaxed);
-    sink_->at(0);
     if (!stopped)
         take_queued();
     const std::size_t count = in.count();
-    for (std::size_t i = 0; i < count; ++i) {
-        const midi_event_view e = in.event(i);
-        if (e.frame != sink_->frame()) {
-            moment_.flush();
-            sink_->at(e.frame);
-        }
-        const bool channel_message = e.size > 0 && e.bytes[0] >= 0x80 && e.bytes[0] < 0xF0;
-        channel_player* player = channel_message ? players_[e.bytes[0] & 0x0F].get() : nullptr;
-        if (!player) {
-            moment_.flush();
-            output_.write(e.frame, e.bytes, e.size);
-        } else if (!stopped) {
-            play(*player, e);
-        }
-    }
-    moment_.flush();
+    for (std::size_t i = 0; i < count; ++i)
+        cycle_->event(in.event(i), !stopped);
+    cycle_->end();
     if (!stopped && clear_requested_.load(std::memory_order_acquire)) {
-        clear_players();
-        moment_.flush();
-        output_.silence(rendered_);
+        cycle_->silence();
         clearing_ = true;
     }
-    if (clearing_ && output_.idle()) {
+    if (clearing_ && cycle_->idle()) {
         clearing_ = false;
         cleared_.store(true, std::memory_order_release);
-    }
-}
-
-void live_patch::play(channel_player& player, const midi_event_view& e) noexcept {
-    try {
-        if (player.play(e.bytes, e.size)) {
-            moment_.flush();
-            output_.write(e.frame, e.bytes, e.size);
-        }
-    } catch (...) { // the plug-in threw: the event is lost, the cycle goes on
-        failed_.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -181,7 +135,7 @@ void live_patch::take_queued() noexcept {
             values.add(*v);
         take(values);
     }
-    moment_.flush();
+    cycle_->end();
 }
 
 void live_patch::deliver(const queued_line& line) noexcept {
@@ -201,23 +155,12 @@ void live_patch::deliver(const queued_line& line) noexcept {
 }
 
 void live_patch::take(const sent_values& values) noexcept {
-    for (const std::unique_ptr<channel_player>& player : players_) {
-        if (!player)
+    for (std::size_t c = 0; c < midi_channel_count; ++c) {
+        if (!lines_by_channel_[c])
             continue;
         try {
-            player->take(values);
-        } catch (...) {
-            failed_.fetch_add(1, std::memory_order_relaxed);
-        }
-    }
-}
-
-void live_patch::clear_players() noexcept {
-    for (const std::unique_ptr<channel_player>& player : players_) {
-        if (!player)
-            continue;
-        try {
-            player->finish();
+            cycle_->player(static_cast<int>(c))->begin_other();
+            lines_by_channel_[c]->take(values, cycle_->moment());
         } catch (...) {
             failed_.fetch_add(1, std::memory_order_relaxed);
         }
@@ -225,14 +168,7 @@ void live_patch::clear_players() noexcept {
 }
 
 void live_patch::clear_without_output() {
-    class nowhere final : public note_sink {
-    public:
-        void send(const note_message&) override {}
-    } sink;
-    for (const std::unique_ptr<channel_player>& player : players_)
-        if (player)
-            player->finish(sink);
-    moment_.flush();
+    cycle_->clear_without_output();
     cleared_.store(true, std::memory_order_release);
 }
 

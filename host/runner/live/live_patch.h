@@ -1,14 +1,9 @@
 #pragma once
 
-// The live path: one process cycle of MIDI events through a player per rendered channel, on the
-// audio thread.
-//
-// Each channel message of a rendered channel goes through that channel's player
-// (channel_player.h): note events, the pedal and the panic controllers; what the box sends
-// leaves at the event's own frame, so the path adds no latency. Every other event is copied
-// through unchanged at its frame. Events keep their order. What does not fit into the cycle's
-// output buffer waits and leaves first in the next cycle, and no note-off is ever lost
-// (live_output.h).
+// The live path: one process cycle of MIDI events through a chain per rendered channel, on the
+// audio thread, by the keyboard's cycle (keyboard/keyboard_cycle.h): note events, the pedal and
+// the panic controllers of a rendered channel through its player into its chain, what the box
+// sends at the event's own frame, every other event copied through, nothing lost.
 //
 // The cycle allocates nothing, makes no system call and takes no lock but the boxes' own: its
 // state is fixed storage, its counters and flags atomics. Script lines of the note path (a
@@ -22,9 +17,8 @@
 // channels, lifts their pedal and sends All Notes Off there, and from then on passes only the
 // events of other channels.
 
-#include "chain/channel_player.h"
-#include "chain/note_moment.h"
-#include "live/live_output.h"
+#include "chain/channel_box.h"
+#include "chain/keyboard_names.h"
 
 #include "orvel_host/console.h"
 #include "orvel_host/patch.h"
@@ -39,13 +33,6 @@
 #include <vector>
 
 namespace orvel_runner {
-
-// One MIDI event of a cycle: a whole message at a frame offset from the cycle's start.
-struct midi_event_view {
-    std::uint32_t frame;
-    const std::uint8_t* bytes;
-    std::size_t size;
-};
 
 // The cycle's input, in time order.
 class midi_input {
@@ -108,15 +95,16 @@ public:
     void clear_without_output();
 
     // Read with no cycle running.
-    std::size_t late() const noexcept { return output_.late(); }
-    std::size_t dropped() const noexcept { return output_.dropped(); }
+    std::size_t late() const noexcept { return cycle_->late(); }
+    std::size_t dropped() const noexcept { return cycle_->dropped(); }
     std::size_t refused() const noexcept { return refused_.load(std::memory_order_relaxed); }
-    std::size_t failed_events() const noexcept { return failed_.load(std::memory_order_relaxed); }
+    std::size_t failed_events() const noexcept {
+        return cycle_->failed_events() + failed_.load(std::memory_order_relaxed);
+    }
     // The chain of channel c (from 0), null for one that passes through.
     const channel_box* channel(int c) const noexcept;
 
 private:
-    class output_sink;
     template <class T, std::size_t Capacity>
     class ring;
     struct console_text;
@@ -124,14 +112,9 @@ private:
     void take_queued() noexcept;
     void deliver(const queued_line& line) noexcept;
     void take(const sent_values& values) noexcept;
-    void clear_players() noexcept;
-    void play(channel_player& player, const midi_event_view& e) noexcept;
 
-    live_output output_;
-    note_moment moment_;
-    std::unique_ptr<output_sink> sink_;
-    std::array<std::unique_ptr<channel_player>, midi_channel_count> players_;
-    std::uint16_t rendered_ = 0; // a bit for each channel with a player
+    std::array<std::unique_ptr<channel_box>, midi_channel_count> lines_by_channel_;
+    std::unique_ptr<keyboard_cycle> cycle_;
     std::unique_ptr<ring<queued_line, 256>> lines_;
     std::unique_ptr<ring<orvel_host::sent_value, 1024>> values_;
     std::unique_ptr<ring<orvel_host::sent_value, 1024>> printed_;

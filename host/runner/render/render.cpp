@@ -1,8 +1,9 @@
 #include "render/render.h"
 
 #include "chain/chain_boxes.h"
-#include "chain/channel_player.h"
+#include "chain/channel_box.h"
 #include "chain/host_watch.h"
+#include "chain/keyboard_names.h"
 
 #include "midi/time_order.h"
 #include "piano_roll/piano_roll.h"
@@ -107,7 +108,8 @@ private:
 class channel_line {
 public:
     channel_line(const box_text& box, int channel, pedal_mode pedal, note_moment& moment, midi::track_writer& home)
-        : box_(box), chain_(box), out_(home), channel_(chain_.links(), channel, pedal, moment, out_) {}
+        : box_(box), chain_(box), out_(home), line_(chain_.links(), channel),
+          channel_(line_, channel, pedal, moment, out_) {}
 
     // Whether the event passes on as well.
     bool play(const midi::event_view& e) {
@@ -127,17 +129,18 @@ public:
         check();
     }
 
-    bool fell_silent() const { return channel_.box().fell_silent(); }
+    bool fell_silent() const { return line_.fell_silent(); }
 
 private:
     void check() const {
-        if (const std::optional<box_fault>& fault = channel_.box().fault())
+        if (const std::optional<box_fault>& fault = line_.fault())
             throw render_error("box \"" + box_.text + "\": " + fault->text());
     }
 
     const box_text& box_;
     owned_chain chain_;
     track_sink out_;
+    channel_box line_;
     channel_player channel_;
 };
 

@@ -18,7 +18,7 @@
 // holds the input file and the output file, each once, and no copy of any event.
 
 #include "chain/box_text.h"
-#include "chain/channel_player.h"
+#include "chain/keyboard_names.h"
 #include "midi/smf_file.h"
 #include "midi/smf_reader.h"
 #include "midi/smf_writer.h"

@@ -11,6 +11,7 @@
 // order, which is also inlet and outlet order.
 
 #include "MonoVoice.h"
+#include "SettingTexts.h"
 
 #include "kelm/kelm.h"
 
@@ -23,13 +24,14 @@ namespace zor {
 
 namespace kelm = qnw::kelm;
 
-inline const std::vector<std::string> legato_range{"None", "Overlap", "Orvel-NoVelocity"};
-inline const std::vector<std::string> priority_range{"Last Note", "Low Note", "High Note"};
+// The titles of a setting's values, as an attribute's range.
+inline std::vector<std::string> range_of(const SettingText& text) {
+    return {text.value_titles.begin(), text.value_titles.end()};
+}
 
 class solokey : public kelm::object<solokey> {
 public:
-    static constexpr const char* class_description =
-        "MIDI monophonic controller. Emulates the monophonic keyboard controls of a classic monosynth.";
+    static constexpr const char* class_description = voice_description;
     static constexpr const char* class_tags = "tessel, MIDI";
     static constexpr const char* class_author = "Quillonworks";
     static constexpr const char* class_related = "notesource, notesink, notepair, zor.polykey";
@@ -48,9 +50,9 @@ public:
 
     kelm::attribute<legato, kelm::threadsafe::no> legatomode{
         this,
-        "legatomode",
+        legato_text.name,
         legato::none,
-        kelm::title{"Legato Mode"},
+        kelm::title{legato_text.title},
         kelm::description{"Determines how notes are overlapped. Mode 0 is no overlap, Mode 1 is a forced (minimal) "
                           "overlap.             Mode 2 is a Orvel-specific mode, where only the last released note "
                           "produces a note-off."},
@@ -58,20 +60,20 @@ public:
             voice.legato_setting = kelm::to_int32(args.front());
             return args;
         }},
-        legato_range};
+        range_of(legato_text)};
 
     kelm::attribute<priority, kelm::threadsafe::no> prioritymode{
         this,
-        "priority",
+        priority_text.name,
         priority::last_note,
-        kelm::title{"Priority Mode"},
+        kelm::title{priority_text.title},
         kelm::description{"Determines which note takes precedence. Priority 0 is last-note priority. Priority 1 is     "
                           "        low note priority, while Priority 2 is high note priority."},
         kelm::setter{[this](const kelm::atoms& args) {
             voice.priority_setting = kelm::to_int32(args.front());
             return args;
         }},
-        priority_range};
+        range_of(priority_text)};
 
     kelm::message<> number_message{
         this, "number",

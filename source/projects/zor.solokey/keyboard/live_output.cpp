@@ -1,10 +1,10 @@
-#include "live/live_output.h"
+#include "keyboard/live_output.h"
 
-#include "chain/note_message.h"
+#include "keyboard/note_message.h"
 
 #include <cstring>
 
-namespace orvel_runner {
+namespace zor::keyboard {
 namespace {
 
 // A waiting record: its size in two bytes, the top bit set once it has left, then its bytes.
@@ -236,4 +236,4 @@ void live_output::leave_waiting() noexcept {
     waiting_size_ = kept + waiting_size_ - at;
 }
 
-} // namespace orvel_runner
+} // namespace zor::keyboard

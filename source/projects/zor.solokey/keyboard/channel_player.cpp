@@ -1,6 +1,6 @@
-#include "chain/channel_player.h"
+#include "keyboard/channel_player.h"
 
-namespace orvel_runner {
+namespace zor::keyboard {
 
 namespace {
 
@@ -8,9 +8,8 @@ constexpr std::uint8_t pedal_down_from = 64;
 
 } // namespace
 
-channel_player::channel_player(const chain_links& chain, int channel, pedal_mode pedal, note_moment& moment,
-                               note_sink& out)
-    : box_(chain, channel), pedal_mode_(pedal), moment_(moment), out_(out) {}
+channel_player::channel_player(note_line& line, int channel, pedal_mode pedal, note_moment& moment, note_sink& out)
+    : line_(line), channel_(channel), pedal_mode_(pedal), moment_(moment), out_(out) {}
 
 bool channel_player::play(const std::uint8_t* bytes, std::size_t size) {
     if (size != 3)
@@ -37,9 +36,8 @@ bool channel_player::play(const std::uint8_t* bytes, std::size_t size) {
     return true;
 }
 
-void channel_player::take(const sent_values& values) {
-    moment_.begin({note_moment::cause::kind::other, box_.channel(), 0}, out_);
-    box_.take(values, moment_);
+void channel_player::begin_other() noexcept {
+    moment_.begin({note_moment::cause::kind::other, channel_, 0}, out_);
 }
 
 void channel_player::finish() {
@@ -52,7 +50,7 @@ void channel_player::finish(note_sink& out) {
 
 void channel_player::press(int key, int velocity) {
     const auto k = static_cast<std::size_t>(key);
-    if (down_[k] || kept_ == key) // struck again: out of the box, and in again
+    if (down_[k] || kept_ == key) // struck again: out of the line, and in again
         feed(note_moment::cause::kind::other, key, 0);
     feed(note_moment::cause::kind::press, key, velocity);
     down_.set(k);
@@ -83,15 +81,15 @@ void channel_player::pedal(bool down) {
 }
 
 void channel_player::clear(note_sink& out) {
-    moment_.begin({note_moment::cause::kind::other, box_.channel(), 0}, out);
-    box_.clear(moment_);
+    moment_.begin({note_moment::cause::kind::other, channel_, 0}, out);
+    line_.clear(moment_);
     down_.reset();
     kept_ = -1;
 }
 
 void channel_player::feed(note_moment::cause::kind what, int key, int velocity, std::uint8_t release_velocity) {
-    moment_.begin({what, box_.channel(), release_velocity}, out_);
-    box_.play(key, velocity, moment_);
+    moment_.begin({what, channel_, release_velocity}, out_);
+    line_.play(key, velocity, moment_);
 }
 
-} // namespace orvel_runner
+} // namespace zor::keyboard

@@ -4,7 +4,7 @@
 // moment is over, so that a note that starts and ends within it only in passing is left out.
 //
 // A line hands over between notes as keys go up and down; several keys moving at one moment
-// make the box start notes that the next key's move ends again at once: releasing a chord under
+// make the voice start notes that the next key's move ends again at once: releasing a chord under
 // low-note priority starts each higher note for no time at all, striking one starts the notes
 // struck before the lowest. A synthesizer gets such a note as a click, or as a retrigger of its
 // envelope. So a note-on and the note-off that ends it within the same moment both go, unless
@@ -20,13 +20,13 @@
 // Each message is also told what caused it (begin()): a key's release gives its note-off that
 // key's release velocity; every other note-off keeps 0.
 
-#include "chain/note_message.h"
+#include "keyboard/note_message.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace orvel_runner {
+namespace zor::keyboard {
 
 class note_moment final : public note_sink {
 public:
@@ -63,4 +63,4 @@ private:
     std::size_t count_ = 0;
 };
 
-} // namespace orvel_runner
+} // namespace zor::keyboard

@@ -1,6 +1,6 @@
-#include "chain/note_moment.h"
+#include "keyboard/note_moment.h"
 
-namespace orvel_runner {
+namespace zor::keyboard {
 
 void note_moment::send(const note_message& m) {
     note_message message = m;
@@ -36,4 +36,4 @@ void note_moment::flush() {
     count_ = 0;
 }
 
-} // namespace orvel_runner
+} // namespace zor::keyboard

@@ -1,14 +1,14 @@
 #pragma once
 
-// The note messages a channel's chain makes, and where they go: the MIDI bytes that `render`
-// writes into a track and `live` into a cycle's output.
+// The note messages a channel's line makes, and where they go: the MIDI bytes that a render
+// writes into a track and a live binding into a cycle's output.
 
 #include <cstdint>
 
-namespace orvel_runner {
+namespace zor::keyboard {
 
 constexpr int midi_channel_count = 16;
-// The ports of a box that plays notes, inlets and outlets alike.
+// The ports of a voice, inlets and outlets alike.
 constexpr long note_port = 0;
 constexpr long velocity_port = 1;
 constexpr std::uint8_t note_off_status = 0x80;
@@ -19,7 +19,7 @@ constexpr std::uint8_t all_sound_off_controller = 120;
 constexpr std::uint8_t all_notes_off_controller = 123;
 
 // A note-on or note-off, its channel in the status byte. `of_the_key` marks a message of the
-// note that the key being played became on its way through the chain (a transposed key's note
+// note that the key being played became on its way through the line (a transposed key's note
 // is still its own).
 struct note_message {
     std::uint8_t status;
@@ -37,4 +37,4 @@ protected:
     ~note_sink() = default;
 };
 
-} // namespace orvel_runner
+} // namespace zor::keyboard

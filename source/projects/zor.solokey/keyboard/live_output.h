@@ -34,7 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace orvel_runner {
+namespace zor::keyboard {
 
 // The cycle's output buffer: room for an event of `size` bytes at `frame` (never before the
 // frame of the event reserved last), or null when the buffer is full.
@@ -100,4 +100,4 @@ private:
     std::atomic<std::size_t> dropped_{0};
 };
 
-} // namespace orvel_runner
+} // namespace zor::keyboard
