@@ -56,6 +56,9 @@ set(CPACK_PACKAGE_FILE_NAME ${zor_archive})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/archives)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF) # the archive holds the package folder zor/ itself
 set(CPACK_COMPONENTS_ALL package)
+if(ZOR_LV2_BUILT)
+    list(APPEND CPACK_COMPONENTS_ALL lv2) # lib/lv2/zor.solokey.lv2 beside zor/
+endif()
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)
