@@ -7,7 +7,7 @@
 #   Google Benchmark  libbenchmark-dev   the benchmarks, built only where it is found
 #   JACK              libjack-jackd2-dev, through pkg-config (pkgconf)      orvel-host live, Linux
 #   LV2               lv2-dev, through pkg-config       the LV2 plug-in, Linux
-#   lilv              liblilv-dev, through pkg-config   the LV2 plug-in's test host
+#   lilv              liblilv-dev, through pkg-config   the LV2 plug-in's test and benchmark host
 #
 # A continuous-integration build (ZOR_REQUIRE_TEST_TOOLS) must have JACK, which the live tests
 # need, and LV2 and lilv. Sets ZOR_LIVE_BUILT, and ZOR_LIVE_MISSING to why live is not built
@@ -90,15 +90,15 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         else()
             zor_missing_library(ZOR_LV2_MISSING LV2 lv2-dev)
         endif()
-        if(ZOR_BUILD_TESTS)
+        if(ZOR_BUILD_TESTS OR benchmark_FOUND)
             pkg_check_modules(LILV QUIET IMPORTED_TARGET GLOBAL lilv-0)
             set(ZOR_LILV_FOUND ${LILV_FOUND})
             if(NOT LILV_FOUND)
                 zor_missing_library(lilv_missing lilv liblilv-dev)
-                if(ZOR_REQUIRE_TEST_TOOLS)
+                if(ZOR_BUILD_TESTS AND ZOR_REQUIRE_TEST_TOOLS)
                     message(FATAL_ERROR "${lilv_missing} (ZOR_REQUIRE_TEST_TOOLS is on)")
                 endif()
-                message(STATUS "${lilv_missing}; the LV2 plug-in's tests in a lilv host are left out")
+                message(STATUS "${lilv_missing}; the LV2 plug-in's tests and benchmark in a lilv host are left out")
             endif()
         endif()
     endif()
