@@ -81,8 +81,12 @@ void solokey_plugin::apply_controls() noexcept {
             channel_ = value;
             continue;
         }
-        for (const auto& voice : voices_)
-            (port.index == legatomode ? voice->voice().legato_setting : voice->voice().priority_setting) = value;
+        // Stored only when it changes: a store of the voice's settings is a full fence.
+        for (const auto& voice : voices_) {
+            auto& setting = port.index == legatomode ? voice->voice().legato_setting : voice->voice().priority_setting;
+            if (setting.load(std::memory_order_relaxed) != value)
+                setting = value;
+        }
     }
 }
 
