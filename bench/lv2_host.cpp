@@ -82,7 +82,7 @@ LV2_URID urid_of(const char* uri) {
 }
 
 midi_sequence::midi_sequence(std::uint32_t capacity)
-    : storage_((sizeof(LV2_Atom) + capacity + 7) / 8), capacity_(capacity) {
+    : storage_((sizeof(LV2_Atom) + capacity + 7) / 8), capacity_(capacity), chunk_type_(urid_of(LV2_ATOM__Chunk)) {
     clear();
 }
 
@@ -105,7 +105,7 @@ void midi_sequence::append(std::uint32_t frame, const std::vector<std::uint8_t>&
 }
 
 void midi_sequence::offer_room() noexcept {
-    atom().atom.type = 0;
+    atom().atom.type = chunk_type_;
     atom().atom.size = capacity_;
 }
 

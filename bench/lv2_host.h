@@ -38,6 +38,7 @@ public:
 private:
     std::vector<std::uint64_t> storage_;
     std::uint32_t capacity_;
+    LV2_URID chunk_type_;
 };
 
 // A control input set to a value by its symbol.
