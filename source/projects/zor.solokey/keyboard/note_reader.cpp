@@ -19,13 +19,12 @@ void note_reader::value(long outlet, int value, note_sink& out) {
     const note_kind kind = kind_of_note(velocity_before_);
     velocity_before_ = no_velocity;
     const bool of_the_key = value == key_note_;
-    const auto n = static_cast<std::size_t>(value);
     if (kind == note_kind::note_off) {
         end_note(value, of_the_key, out);
-    } else if (velocity_ > 0 && !(kind == note_kind::pitch_change && sounding_[n])) {
+    } else if (velocity_ > 0 && !(kind == note_kind::pitch_change && sounds(value))) {
         out.send({static_cast<std::uint8_t>(note_on_status | channel_), static_cast<std::uint8_t>(value),
                   static_cast<std::uint8_t>(velocity_), of_the_key});
-        sounding_.set(n);
+        sounding_[word(value)] |= std::uint64_t{1} << bit(value);
         ++note_ons_;
         started_ = value;
     }
@@ -42,22 +41,22 @@ void note_reader::end_all(note_sink& out) {
 }
 
 void note_reader::end_notes_but(std::optional<int> kept, std::optional<int> key_note, note_sink& out) {
-    // A line holds a note or two: stop as soon as the last other one has ended.
-    std::size_t others = sounding_.count() - (kept && sounding_[static_cast<std::size_t>(*kept)] ? 1 : 0);
-    for (int note = 0; others > 0; ++note) {
-        if (note != kept && sounding_[static_cast<std::size_t>(note)]) {
+    for (std::size_t w = 0; w < sounding_.size(); ++w) {
+        std::uint64_t others = sounding_[w];
+        if (kept && word(*kept) == w)
+            others &= ~(std::uint64_t{1} << bit(*kept));
+        for (; others != 0; others &= others - 1) {
+            const int note = static_cast<int>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(others)));
             end_note(note, note == key_note, out);
-            --others;
         }
     }
 }
 
 void note_reader::end_note(int note, bool of_the_key, note_sink& out) {
-    const auto n = static_cast<std::size_t>(note);
-    if (!sounding_[n])
+    if (!sounds(note))
         return;
     out.send({static_cast<std::uint8_t>(note_off_status | channel_), static_cast<std::uint8_t>(note), 0, of_the_key});
-    sounding_.reset(n);
+    sounding_[word(note)] &= ~(std::uint64_t{1} << bit(note));
 }
 
 } // namespace zor::keyboard

@@ -21,8 +21,9 @@
 
 #include "keyboard/note_message.h"
 
-#include <bitset>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace zor::keyboard {
@@ -58,10 +59,15 @@ public:
 private:
     void end_notes_but(std::optional<int> kept, std::optional<int> key_note, note_sink& out);
     void end_note(int note, bool of_the_key, note_sink& out);
+    bool sounds(int note) const noexcept { return ((sounding_[word(note)] >> bit(note)) & 1U) != 0; }
+    static std::size_t word(int note) noexcept { return static_cast<std::size_t>(note) >> 6U; }
+    static unsigned bit(int note) noexcept { return static_cast<unsigned>(note) & 63U; }
 
     int channel_;
-    int velocity_ = 0;          // the last velocity sent
-    std::bitset<128> sounding_; // the notes started and not ended yet
+    int velocity_ = 0; // the last velocity sent
+    // The notes started and not ended yet, a bit each in two words: the notes that sound are
+    // found by their bits, lowest first, without looking at the others.
+    std::array<std::uint64_t, 2> sounding_{};
     std::size_t note_ons_ = 0;
     // The delivery's own.
     std::optional<int> key_note_;
