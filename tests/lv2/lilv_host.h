@@ -24,18 +24,18 @@ namespace zor::testing {
 struct midi_at {
     std::int64_t frame;
     std::vector<std::uint8_t> bytes;
-
-    bool operator==(const midi_at& other) const { return frame == other.frame && bytes == other.bytes; }
-    bool operator<(const midi_at& other) const {
-        return frame != other.frame ? frame < other.frame : bytes < other.bytes;
-    }
 };
 
+// One line a message, "  FRAME: BYTES" in hex: what the tests compare, so a failure shows both lists.
 std::string to_string(const std::vector<midi_at>& events);
 
 // The host's URIDs: 1, 2, ... in the order URIs are first mapped.
 class urid_map {
 public:
+    urid_map() = default;
+    urid_map(const urid_map&) = delete; // the feature points at it
+    urid_map& operator=(const urid_map&) = delete;
+
     LV2_URID map(const char* uri);
     LV2_URID_Map* feature_data() noexcept { return &map_; }
 
@@ -73,7 +73,6 @@ public:
     lilv_host& operator=(const lilv_host&) = delete;
 
     const LilvPlugin* plugin() const noexcept { return plugin_; }
-    const LilvWorld* world() const noexcept { return world_; }
     LV2_URID uri(const char* text) { return map_.map(text); }
     LV2_URID midi_event_type() const noexcept { return midi_event_; }
 

@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <limits>
-#include <map>
 #include <memory>
 #include <random>
 #include <set>
