@@ -41,11 +41,12 @@ void channel_player::begin_other() noexcept {
 }
 
 void channel_player::finish() {
-    clear(out_);
+    finish(out_);
 }
 
 void channel_player::finish(note_sink& out) {
     clear(out);
+    pedal_down_ = false;
 }
 
 void channel_player::press(int key, int velocity) {

@@ -46,7 +46,8 @@ public:
     bool play(const std::uint8_t* bytes, std::size_t size);
 
     // At the end: clears the line, and ends whatever still sounds, into `out` (by default, the
-    // player's own).
+    // player's own). The pedal is forgotten too, so that a player played again afterwards starts
+    // as new: the pedal it saw go down may have been lifted while it did not play.
     void finish();
     void finish(note_sink& out);
 
