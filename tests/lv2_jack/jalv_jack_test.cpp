@@ -52,8 +52,16 @@ private:
 
 class JalvJack : public ::testing::Test {
 protected:
+    // Why the tests cannot run in this build or on this machine, or nothing.
+    static std::string why_not() {
+        for (const char* reason : {JACKD_MISSING, JALV_MISSING, JALV_CANNOT_RUN})
+            if (*reason)
+                return reason;
+        return {};
+    }
+
     static void SetUpTestSuite() {
-        if (*JACKD_MISSING || *JALV_MISSING || *JALV_CANNOT_RUN)
+        if (!why_not().empty())
             return;
         server_ = new jack_server(JACKD_PROGRAM, "zor-jalv-test-" + std::to_string(getpid()), output_base("jackd"));
         orvel_host::start();
@@ -66,9 +74,8 @@ protected:
     }
 
     void SetUp() override {
-        for (const char* missing : {JACKD_MISSING, JALV_MISSING, JALV_CANNOT_RUN})
-            if (*missing)
-                GTEST_SKIP() << missing;
+        if (!why_not().empty())
+            GTEST_SKIP() << why_not();
         ASSERT_TRUE(server_->answers(10s)) << "the dummy JACK server did not start:\n" << server_->output();
         patchbay_.emplace();
     }
@@ -180,11 +187,12 @@ TEST_F(JalvJack, JackMidiseqThroughJalvIntoJackMidiDumpPlaysEveryPressOfARepeate
     // The receiver only tells when enough has been played.
     test_client watch("zor-watch", test_client::role::receiver);
     ASSERT_TRUE(eventually([&] { return patchbay_->has("zor-seq:out") && patchbay_->has("zor-dump:input"); }));
-    ASSERT_TRUE(patchbay_->connect("zor-jalv-seq:midi_out", "zor-dump:input"));
-    ASSERT_TRUE(patchbay_->connect("zor-jalv-seq:midi_out", watch.port()));
-    ASSERT_TRUE(patchbay_->connect("zor-seq:out", "zor-jalv-seq:midi_in"));
+    ASSERT_TRUE(patchbay_->connect("zor-jalv-seq:midi_out", "zor-dump:input")) << jalv->standard_error();
+    ASSERT_TRUE(patchbay_->connect("zor-jalv-seq:midi_out", watch.port())) << jalv->standard_error();
+    ASSERT_TRUE(patchbay_->connect("zor-seq:out", "zor-jalv-seq:midi_in")) << jalv->standard_error();
     // Six loops' worth: the first may be cut, three whole ones follow, and the next one's start.
-    ASSERT_TRUE(eventually([&] { return watch.events().size() >= 6 * per_loop; }, 30s)) << text_of(watch.events());
+    ASSERT_TRUE(eventually([&] { return watch.events().size() >= 6 * per_loop; }, 30s))
+        << text_of(watch.events()) << jalv->standard_error();
     sequencer.signal(SIGTERM);
     ASSERT_TRUE(sequencer.wait(10s).has_value());
     stop(*jalv);
@@ -219,17 +227,36 @@ TEST_F(JalvJack, JackMidiseqThroughJalvIntoJackMidiDumpPlaysEveryPressOfARepeate
 }
 
 TEST_F(JalvJack, TheProjectsSenderAndReceiverThroughJalvShowNoFrameAddedAndWhatRenderGives) {
-    // Held notes and a repeated note, a chord under the pedal, other messages, a panic; every
-    // key released and the pedal lifted by the end, where render ends what still sounds.
+    // A repeated note over a held one, a chord under the pedal, other messages, a panic, in the
+    // cycles after the connections are made; nothing sounds at the end (where render would end
+    // it, and jalv cannot).
     const std::vector<planned> plan{
-        {0, 0, {0x90, 48, 100}},  {0, 10, {0x90, 60, 90}}, {0, 20, {0x80, 60, 0}},
-        {0, 30, {0x90, 60, 80}},  {0, 40, {0x80, 60, 0}},  {1, 0, {0x90, 60, 70}},
-        {1, 5, {0x91, 60, 100}},  {1, 5, {0x91, 64, 90}},  {1, 5, {0x91, 67, 80}},
-        {1, 50, {0xB1, 64, 127}}, {1, 60, {0x81, 67, 0}},  {1, 70, {0x81, 64, 0}},
-        {1, 80, {0x81, 60, 0}},   {2, 0, {0xE1, 0, 64}},   {2, 10, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
-        {2, 20, {0x91, 62, 100}}, {2, 30, {0xB1, 64, 0}},  {2, 40, {0x81, 62, 0}},
-        {3, 0, {0x80, 60, 0}},    {3, 10, {0x80, 48, 0}},  {3, 20, {0x92, 50, 70}},
-        {3, 30, {0xB2, 123, 0}}};
+        // channel 1: 48 held, 60 pressed three times over it
+        {0, 0, {0x90, 48, 100}},
+        {0, 10, {0x90, 60, 90}},
+        {0, 20, {0x80, 60, 0}},
+        {0, 30, {0x90, 60, 80}},
+        {0, 40, {0x80, 60, 0}},
+        {1, 0, {0x90, 60, 70}},
+        // channel 2: a chord struck at one frame, released under the pedal, then a key while it is down
+        {1, 5, {0x91, 60, 100}},
+        {1, 5, {0x91, 64, 90}},
+        {1, 5, {0x91, 67, 80}},
+        {1, 50, {0xB1, 64, 127}},
+        {1, 60, {0x81, 67, 0}},
+        {1, 70, {0x81, 64, 0}},
+        {1, 80, {0x81, 60, 0}},
+        {2, 0, {0xE1, 0, 64}},
+        {2, 10, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+        {2, 20, {0x91, 62, 100}},
+        {2, 30, {0xB1, 64, 0}},
+        {2, 40, {0x81, 62, 0}},
+        {3, 0, {0x80, 60, 0}},
+        {3, 10, {0x80, 48, 0}},
+        // channel 3: a key never released, and All Notes Off
+        {3, 20, {0x92, 50, 70}},
+        {3, 30, {0xB2, 123, 0}},
+    };
     struct setting {
         const char* what;
         std::vector<std::string> controls; // jalv's
@@ -250,9 +277,9 @@ TEST_F(JalvJack, TheProjectsSenderAndReceiverThroughJalvShowNoFrameAddedAndWhatR
         test_client receiver("zor-receiver", test_client::role::receiver);
         const std::string name = "zor-jalv-" + std::to_string(run++);
         auto jalv = start_jalv(name, s.controls);
-        ASSERT_TRUE(patchbay_->connect(sender.port(), name + ":midi_in"));
-        ASSERT_TRUE(patchbay_->connect(name + ":midi_out", receiver.port()));
-        ASSERT_TRUE(eventually([&] { return sender.connected() && receiver.connected(); }));
+        ASSERT_TRUE(patchbay_->connect(sender.port(), name + ":midi_in")) << jalv->standard_error();
+        ASSERT_TRUE(patchbay_->connect(name + ":midi_out", receiver.port())) << jalv->standard_error();
+        ASSERT_TRUE(eventually([&] { return sender.connected() && receiver.connected(); })) << jalv->standard_error();
         sender.send(plan);
         ASSERT_TRUE(eventually([&] { return sender.sent_all(); }));
         const std::vector<stamped_event> sent = sender.events();
@@ -262,7 +289,7 @@ TEST_F(JalvJack, TheProjectsSenderAndReceiverThroughJalvShowNoFrameAddedAndWhatR
             orvel_runner::render_channels(as_file(sent, base), orvel_runner::read_box_text(s.box), s.channels);
         const std::vector<stamped_event> expected = from_file(rendered.file, base);
         ASSERT_TRUE(eventually([&] { return receiver.events().size() >= expected.size(); }))
-            << text_of(receiver.events());
+            << text_of(receiver.events()) << jalv->standard_error();
         stop(*jalv);
         // Equal stamps: each event leaves at the frame it came in at, and nothing more comes.
         EXPECT_EQ(text_of(receiver.events()), text_of(expected));
