@@ -7,8 +7,6 @@
 
 #include "render/render.h"
 
-#include "orvel_host/host.h"
-
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -29,14 +27,11 @@ protected:
     static void SetUpTestSuite() {
         if (*JACKD_MISSING)
             return;
-        server_ = new jack_server(JACKD_PROGRAM, "zor-live-test-" + std::to_string(getpid()), output_base("jackd"));
-        orvel_host::start();
-        orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
+        server_ = new render_jack_server(JACKD_PROGRAM, "zor-live-test-" + std::to_string(getpid()), ZOR_EXTERNALS_DIR);
     }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
-        orvel_host::reset();
     }
 
     void SetUp() override {
@@ -57,7 +52,7 @@ protected:
         return live;
     }
 
-    static inline jack_server* server_ = nullptr;
+    static inline render_jack_server* server_ = nullptr;
     std::optional<test_client> sender_;
     std::optional<test_client> receiver_;
 };

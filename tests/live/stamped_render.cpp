@@ -1,8 +1,21 @@
 #include "stamped_render.h"
 
+#include "orvel_host/host.h"
+
 #include <sstream>
 
 namespace zor::testing {
+
+render_jack_server::render_jack_server(const std::string& program, const std::string& name,
+                                       const std::string& externals)
+    : jack_server(program, name, output_base("jackd")) {
+    orvel_host::start();
+    orvel_host::add_search_folder(externals);
+}
+
+render_jack_server::~render_jack_server() {
+    orvel_host::reset();
+}
 
 orvel_runner::midi::smf_file as_file(const std::vector<stamped_event>& sent, std::uint64_t base) {
     orvel_runner::midi::smf_file file{0, 96, {{{}, 0}}};

@@ -9,8 +9,6 @@
 #include "plugin_ports.h"
 #include "render/render.h"
 
-#include "orvel_host/host.h"
-
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -63,14 +61,11 @@ protected:
     static void SetUpTestSuite() {
         if (!why_not().empty())
             return;
-        server_ = new jack_server(JACKD_PROGRAM, "zor-jalv-test-" + std::to_string(getpid()), output_base("jackd"));
-        orvel_host::start();
-        orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
+        server_ = new render_jack_server(JACKD_PROGRAM, "zor-jalv-test-" + std::to_string(getpid()), ZOR_EXTERNALS_DIR);
     }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
-        orvel_host::reset();
     }
 
     void SetUp() override {
@@ -109,7 +104,7 @@ protected:
         EXPECT_EQ(jalv.wait(10s), 0) << jalv.standard_output() << jalv.standard_error();
     }
 
-    static inline jack_server* server_ = nullptr;
+    static inline render_jack_server* server_ = nullptr;
     std::optional<patchbay> patchbay_;
 };
 
