@@ -3,11 +3,9 @@
 // must fail clearly.
 
 #include "jack_test_support.h"
+#include "stamped_render.h"
 
-#include "midi/smf.h"
 #include "render/render.h"
-
-#include "orvel_host/host.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +15,6 @@
 #include <algorithm>
 #include <map>
 #include <regex>
-#include <sstream>
 
 namespace zor::testing {
 namespace {
@@ -30,14 +27,11 @@ protected:
     static void SetUpTestSuite() {
         if (*JACKD_MISSING)
             return;
-        server_ = new jack_server(JACKD_PROGRAM, "zor-live-test-" + std::to_string(getpid()), output_base("jackd"));
-        orvel_host::start();
-        orvel_host::add_search_folder(ZOR_EXTERNALS_DIR);
+        server_ = new render_jack_server(JACKD_PROGRAM, "zor-live-test-" + std::to_string(getpid()), ZOR_EXTERNALS_DIR);
     }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
-        orvel_host::reset();
     }
 
     void SetUp() override {
@@ -58,40 +52,10 @@ protected:
         return live;
     }
 
-    static inline jack_server* server_ = nullptr;
+    static inline render_jack_server* server_ = nullptr;
     std::optional<test_client> sender_;
     std::optional<test_client> receiver_;
 };
-
-// The file render reads for the same input: the sent events at their stamps from the first.
-orvel_runner::midi::smf_file as_file(const std::vector<stamped_event>& sent, std::uint64_t base) {
-    orvel_runner::midi::smf_file file{0, 96, {{{}, 0}}};
-    for (const stamped_event& e : sent)
-        file.tracks[0].events.push_back({e.stamp - base, e.bytes[0], 0, {e.bytes.begin() + 1, e.bytes.end()}});
-    file.tracks[0].end_tick = file.tracks[0].events.back().tick;
-    return file;
-}
-
-std::vector<stamped_event> from_file(const orvel_runner::midi::smf_file& file, std::uint64_t base) {
-    std::vector<stamped_event> events;
-    for (const orvel_runner::midi::smf_event& e : file.tracks[0].events) {
-        std::vector<std::uint8_t> bytes{e.status};
-        bytes.insert(bytes.end(), e.data.begin(), e.data.end());
-        events.push_back({e.tick + base, bytes});
-    }
-    return events;
-}
-
-std::string text_of(const std::vector<stamped_event>& events) {
-    std::ostringstream text;
-    for (const stamped_event& e : events) {
-        text << e.stamp << ':';
-        for (const std::uint8_t b : e.bytes)
-            text << ' ' << std::hex << int{b} << std::dec;
-        text << '\n';
-    }
-    return text.str();
-}
 
 TEST_F(LiveJack, NoteEventsComeBackAsRenderGivesThemInTheSameCycle) {
     const std::string box = "zor.solokey @legatomode 1";

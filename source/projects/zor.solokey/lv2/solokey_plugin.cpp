@@ -3,8 +3,13 @@
 #include <lv2/atom/util.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zor::lv2 {
+
+// Event headers are copied out of and into the host's sequences rather than read and written in
+// place: LV2 aligns them to 8 bytes, but not every host keeps to it (Debian's jalv 1.6 hands
+// over sequences 4 bytes off), and a misaligned access is undefined behaviour.
 
 // The run's output port: MIDI events appended to its atom sequence, as far as the room the host
 // gave it goes.
@@ -27,12 +32,13 @@ public:
         const std::uint64_t room = lv2_atom_pad_size(static_cast<std::uint32_t>(sizeof(LV2_Atom_Event) + size));
         if (size > capacity_ || used + room > capacity_)
             return nullptr;
-        auto* event = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<std::uint8_t*>(&sequence_->body) + used);
-        event->time.frames = frame;
-        event->body.type = uris_.midi_event;
-        event->body.size = static_cast<std::uint32_t>(size);
+        LV2_Atom_Event header{};
+        header.time.frames = frame;
+        header.body = {static_cast<std::uint32_t>(size), uris_.midi_event};
+        std::uint8_t* event = reinterpret_cast<std::uint8_t*>(&sequence_->body) + used;
+        std::memcpy(event, &header, sizeof header);
         sequence_->atom.size = static_cast<std::uint32_t>(used + room);
-        return reinterpret_cast<std::uint8_t*>(event + 1);
+        return event + sizeof header;
     }
 
 private:
@@ -102,15 +108,23 @@ void solokey_plugin::run(std::uint32_t frames) noexcept {
     }
     if (midi_in_) {
         std::int64_t last_frame = 0;
-        LV2_ATOM_SEQUENCE_FOREACH(midi_in_, event) {
-            if (event->body.type != uris_.midi_event)
+        const auto* body = reinterpret_cast<const std::uint8_t*>(&midi_in_->body);
+        const std::uint64_t end = midi_in_->atom.size;
+        for (std::uint64_t at = sizeof(LV2_Atom_Sequence_Body); at + sizeof(LV2_Atom_Event) <= end;) {
+            LV2_Atom_Event header{};
+            std::memcpy(&header, body + at, sizeof header);
+            const std::uint8_t* data = body + at + sizeof header;
+            if (at + sizeof header + header.body.size > end)
+                break; // an event that would end past the sequence
+            at += sizeof header + lv2_atom_pad_size(header.body.size);
+            if (header.body.type != uris_.midi_event)
                 continue;
             // Frames within the run and in order, whatever the host wrote.
             const std::int64_t last = frames == 0 ? 0 : std::int64_t{frames} - 1;
             const auto frame =
-                static_cast<std::uint32_t>(std::clamp<std::int64_t>(event->time.frames, last_frame, last));
+                static_cast<std::uint32_t>(std::clamp<std::int64_t>(header.time.frames, last_frame, last));
             last_frame = frame;
-            cycle_->event({frame, reinterpret_cast<const std::uint8_t*>(event + 1), event->body.size});
+            cycle_->event({frame, data, header.body.size});
         }
     }
     cycle_->end();
