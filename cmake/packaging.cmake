@@ -56,9 +56,14 @@ set(CPACK_PACKAGE_FILE_NAME ${zor_archive})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/archives)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF) # the archive holds the package folder zor/ itself
 set(CPACK_COMPONENTS_ALL package)
+set(zor_archive_beside) # what the archive holds beside zor/
 if(ZOR_LV2_BUILT)
-    list(APPEND CPACK_COMPONENTS_ALL lv2) # lib/lv2/zor.solokey.lv2 beside zor/
+    list(APPEND CPACK_COMPONENTS_ALL lv2)
+    foreach(file manifest.ttl zor.solokey.so zor.solokey.ttl)
+        list(APPEND zor_archive_beside lib/lv2/zor.solokey.lv2/${file})
+    endforeach()
 endif()
+list(JOIN zor_archive_beside "," zor_archive_beside)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)
@@ -77,7 +82,7 @@ add_custom_target(check-archive
     COMMAND ${CMAKE_COMMAND}
             -DARCHIVE=${CPACK_PACKAGE_DIRECTORY}/${zor_archive}${zor_archive_extension}
             -DWORK=${PROJECT_BINARY_DIR}/archive-check -DOBJECTS=${zor_object_words}
-            -DPLUGIN_SUFFIX=${ZOR_PLUGIN_SUFFIX}
+            -DPLUGIN_SUFFIX=${ZOR_PLUGIN_SUFFIX} -DBESIDE=${zor_archive_beside}
             ${zor_import_check}
             -P ${PROJECT_SOURCE_DIR}/tests/package/check_archive.cmake
             -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:orvel-host>

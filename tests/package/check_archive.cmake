@@ -5,10 +5,11 @@
 # reference page up to date: no "Updating Reference Page" line, and the page untouched.
 #
 #   cmake -DARCHIVE=<archive> -DWORK=<folder> -DOBJECTS=<class>,<class>... -DPLUGIN_SUFFIX=<ext>
-#         [-DOBJDUMP=<objdump>] -P check_archive.cmake -- <runner>
+#         [-DBESIDE=<file>,<file>...] [-DOBJDUMP=<objdump>] -P check_archive.cmake -- <runner>
 #
 # OBJECTS are the classes the build made with kelm_add_object: each has its plug-in and its
-# page in the archive and a line in its README.
+# page in the archive and a line in its README. BESIDE are the other files the archive holds
+# beside zor/ (the plug-ins of other standards), relative to its top.
 #
 # OBJDUMP is given for Windows plug-ins. The runner is a command line (a cross build's runs
 # under its emulator). WORK is emptied first.
@@ -38,6 +39,8 @@ set(wanted zor/LICENSE zor/README zor/examples/chords.mid
 foreach(object IN LISTS objects)
     list(APPEND wanted zor/docs/${object}.orvelref.xml zor/externals/${object}${PLUGIN_SUFFIX})
 endforeach()
+string(REPLACE "," ";" beside "${BESIDE}")
+list(APPEND wanted ${beside})
 file(GLOB_RECURSE found RELATIVE "${WORK}/unpacked" "${WORK}/unpacked/*")
 list(SORT found)
 list(SORT wanted)
