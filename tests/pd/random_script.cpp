@@ -81,7 +81,7 @@ public:
     }
 
     void event(bool with_curve) {
-        const int kind = below(100);
+        const int kind = below(with_curve ? 100 : 90);
         if (kind < 30 || held_.empty()) {
             strike();
         } else if (kind < 55) {
@@ -100,10 +100,8 @@ public:
             send("k", 0, std::string(one_in(2) ? "legatomode " : "priority ") + std::to_string(mode()));
         } else if (kind < 90) {
             line(std::string("get k ") + (one_in(2) ? "legatomode" : "priority"));
-        } else if (with_curve) {
-            curve_setting();
         } else {
-            strike();
+            curve_setting();
         }
     }
 
