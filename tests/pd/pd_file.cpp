@@ -5,14 +5,16 @@
 namespace zor::testing {
 namespace {
 
-// The records of a patch file, each split into words: a record ends at an unescaped `;`.
+// The records of a patch file, each split into words: a record ends at an unescaped `;`. What
+// follows an unescaped `,` in a record is the box's look (", f 40": its width), no word of it.
 std::vector<std::vector<std::string>> records_of(const std::string& text) {
     std::vector<std::vector<std::string>> records;
     std::vector<std::string> record;
     std::string word;
     bool in_word = false;
+    bool in_look = false;
     const auto end_word = [&] {
-        if (in_word)
+        if (in_word && !in_look)
             record.push_back(word);
         word.clear();
         in_word = false;
@@ -26,6 +28,10 @@ std::vector<std::vector<std::string>> records_of(const std::string& text) {
             end_word();
             records.push_back(record);
             record.clear();
+            in_look = false;
+        } else if (c == ',') {
+            end_word();
+            in_look = true;
         } else if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
             end_word();
         } else {
