@@ -24,13 +24,14 @@ foreach(object IN LISTS zor_objects)
 endforeach()
 
 # A README lists the objects with the digests of their pages (cmake/package_readme.cmake):
-# the target <target> writes <output> from the template cmake/packaging/<template>.
-function(zor_add_package_readme target template output)
+# the target <target> writes <output> from the template cmake/packaging/<template>, listing the
+# objects <objects> (words separated by commas).
+function(zor_add_package_readme target template output objects)
     set(template ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/packaging/${template})
     set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/package_readme.cmake)
     add_custom_command(OUTPUT ${output}
         COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${template} -DOUTPUT=${output}
-                -DDOCS=${ZOR_PACKAGE_DIR}/docs -DOBJECTS=${zor_object_words} -DPROJECT_VERSION=${PROJECT_VERSION}
+                -DDOCS=${ZOR_PACKAGE_DIR}/docs -DOBJECTS=${objects} -DPROJECT_VERSION=${PROJECT_VERSION}
                 -DZOR_PLUGIN_SUFFIX=${ZOR_PLUGIN_SUFFIX} -P ${script}
         DEPENDS ${template} ${script} ${zor_pages} ${zor_page_targets}
         COMMENT "Listing the objects in ${output}"
@@ -39,18 +40,21 @@ function(zor_add_package_readme target template output)
 endfunction()
 
 set(zor_readme ${PROJECT_BINARY_DIR}/packaging/README)
-zor_add_package_readme(package-readme README.in ${zor_readme})
+zor_add_package_readme(package-readme README.in ${zor_readme} ${zor_object_words})
 install(FILES ${zor_readme} ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${ZOR_INSTALL_PACKAGE_DIR} COMPONENT package)
 
 # The Pd package folder, where Pd's headers are found: kelm_add_object builds each object's
-# external, <class>.pd_linux, and its help patch, <class>-help.pd, into ZOR_PD_PACKAGE_DIR, and
-# its README lists the objects. The three kinds of file install into ZOR_INSTALL_PD_DIR,
-# component "pd"; zor_pd_files names them, relative to the folder.
+# external, <class>.pd_linux, and its help patch, <class>-help.pd, into ZOR_PD_PACKAGE_DIR
+# (recording the class in ZOR_PD_OBJECTS), and its README lists the objects. The three kinds of
+# file install into ZOR_INSTALL_PD_DIR, component "pd"; zor_pd_files names them, relative to the
+# folder.
+get_property(zor_pd_objects GLOBAL PROPERTY ZOR_PD_OBJECTS)
 set(zor_pd_files)
 if(ZOR_PD_BUILT)
-    zor_add_package_readme(pd-package-readme README-pd.in ${ZOR_PD_PACKAGE_DIR}/README)
+    list(JOIN zor_pd_objects "," zor_pd_object_words)
+    zor_add_package_readme(pd-package-readme README-pd.in ${ZOR_PD_PACKAGE_DIR}/README ${zor_pd_object_words})
     set(zor_pd_files README)
-    foreach(object IN LISTS zor_objects)
+    foreach(object IN LISTS zor_pd_objects)
         list(APPEND zor_pd_files ${object}.pd_linux ${object}-help.pd)
     endforeach()
     list(TRANSFORM zor_pd_files PREPEND ${ZOR_PD_PACKAGE_DIR}/ OUTPUT_VARIABLE zor_pd_built_files)
@@ -110,7 +114,7 @@ endif()
 set(zor_pd_check)
 if(ZOR_PD_BUILT)
     find_program(ZOR_PD pd)
-    set(zor_pd_check -DPD=${ZOR_PD} -DPD_PACKAGE=${ZOR_INSTALL_PD_DIR})
+    set(zor_pd_check -DPD=${ZOR_PD} -DPD_PACKAGE=${ZOR_INSTALL_PD_DIR} -DPD_OBJECTS=${zor_pd_object_words})
 endif()
 add_custom_target(check-archive
     ${zor_wine_session}

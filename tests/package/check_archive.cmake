@@ -5,7 +5,8 @@
 # reference page up to date: no "Updating Reference Page" line, and the page untouched.
 #
 #   cmake -DARCHIVE=<archive> -DWORK=<folder> -DOBJECTS=<class>,<class>... -DPLUGIN_SUFFIX=<ext>
-#         [-DBESIDE=<file>,<file>...] [-DOBJDUMP=<objdump>] [-DPD_PACKAGE=<folder> -DPD=<pd>]
+#         [-DBESIDE=<file>,<file>...] [-DOBJDUMP=<objdump>]
+#         [-DPD_PACKAGE=<folder> -DPD_OBJECTS=<class>,<class>... -DPD=<pd>]
 #         -P check_archive.cmake -- <runner>
 #
 # OBJECTS are the classes the build made with kelm_add_object: each has its plug-in and its
@@ -16,8 +17,9 @@
 # under its emulator). WORK is emptied first.
 #
 # PD_PACKAGE is given where the archive holds the Pd package folder, relative to its top: its
-# README must list every object, and it must play in Debian's Pd, the program PD
-# (pd_package_check.cmake); without pd, the check says so and leaves that out.
+# README must list every object of PD_OBJECTS, the classes made Pd externals, and it must play
+# in Debian's Pd, the program PD (pd_package_check.cmake); without pd, the check says so and
+# leaves that out.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -99,7 +101,8 @@ if(NOT pages_after STREQUAL pages_before)
     string(APPEND failures "a reference page was rewritten (${objects}: ${pages_before}, now ${pages_after})\n")
 endif()
 if(PD_PACKAGE)
-    zor_check_package_readme("${WORK}/unpacked/${PD_PACKAGE}/README" "${objects}" failures)
+    string(REPLACE "," ";" pd_objects "${PD_OBJECTS}")
+    zor_check_package_readme("${WORK}/unpacked/${PD_PACKAGE}/README" "${pd_objects}" failures)
     if(PD)
         zor_check_pd_package("${PD}" "${WORK}/unpacked/${PD_PACKAGE}" "${WORK}/pd" failures)
     else()
