@@ -1,0 +1,55 @@
+# The Pd package as `cmake --install` lays it out: the component "pd", installed into a fresh
+# prefix, must be the folder lib/pd-externals/zor holding exactly each object's external and
+# help patch and a README listing the objects, and that folder must play in Debian's Pd, named
+# on Pd's path or copied into a folder Pd searches (pd_package_check.cmake).
+#
+#   cmake -DBUILD=<build tree> -DPD=<pd> [-DPD_MISSING=<reason>] -DOBJECTS=<class>,<class>...
+#         -P check_pd_install.cmake
+#
+# Without pd, the check says it skipped and PD_MISSING, why.
+
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/package_readme_check.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/pd_package_check.cmake)
+
+if(NOT PD)
+    message("check_pd_install.cmake: Skipped\n${PD_MISSING}")
+    return()
+endif()
+
+if(DEFINED ENV{TMPDIR})
+    set(temporary "$ENV{TMPDIR}")
+else()
+    set(temporary /tmp)
+endif()
+string(RANDOM LENGTH 12 name)
+set(prefix "${temporary}/zor-pd-install-check-${name}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}/installed" --component pd
+    OUTPUT_QUIET RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    file(REMOVE_RECURSE "${prefix}")
+    message(FATAL_ERROR "cannot install the component pd of ${BUILD} into ${prefix}/installed")
+endif()
+
+set(failures)
+string(REPLACE "," ";" objects "${OBJECTS}")
+set(wanted lib/pd-externals/zor/README)
+foreach(object IN LISTS objects)
+    list(APPEND wanted lib/pd-externals/zor/${object}.pd_linux lib/pd-externals/zor/${object}-help.pd)
+endforeach()
+file(GLOB_RECURSE found RELATIVE "${prefix}/installed" "${prefix}/installed/*")
+list(SORT found)
+list(SORT wanted)
+if(NOT found STREQUAL wanted)
+    list(JOIN found "\n  " found)
+    list(JOIN wanted "\n  " wanted)
+    string(APPEND failures "the component pd installs\n  ${found}\nand should install\n  ${wanted}\n")
+endif()
+set(folder "${prefix}/installed/lib/pd-externals/zor")
+zor_check_package_readme("${folder}/README" "${objects}" failures)
+zor_check_pd_package("${PD}" "${folder}" "${prefix}/played" failures)
+
+file(REMOVE_RECURSE "${prefix}")
+if(failures)
+    message(FATAL_ERROR "the Pd package installed into ${prefix}/installed:\n${failures}")
+endif()
