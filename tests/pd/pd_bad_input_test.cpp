@@ -4,6 +4,7 @@
 
 #include "pd_session.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct bad_input {
     const char* name;
     const char* script; // the bad line, then a note that must still sound
 };
+
+void PrintTo(const bad_input& input, std::ostream* out) {
+    *out << input.name;
+}
 
 class BadInput : public PdSession, public ::testing::WithParamInterface<bad_input> {};
 

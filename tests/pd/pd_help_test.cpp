@@ -69,19 +69,15 @@ std::string example_script(const pd_file& patch, const std::string& class_name) 
 // What the help patch printed, in the transcript's words: its [print]s are named for the
 // outlets ("outlet0", ...) and the attribute outlet ("attribute").
 std::vector<std::string> help_transcript(const std::string& printed) {
-    std::vector<std::string> transcript;
-    for (std::string line : lines_of(printed)) {
-        line.erase(line.find_last_not_of(" \t\r") + 1);
+    return pd_transcript(printed, [](const std::string& name, const std::string& value) -> std::optional<std::string> {
         int outlet = 0;
-        char value[64] = "";
-        if (std::sscanf(line.c_str(), "outlet%d: %63s", &outlet, value) == 2)
-            transcript.push_back(pd_numbers("out help " + std::to_string(outlet) + " " + value));
-        else if (line.rfind("attribute: ", 0) == 0)
-            transcript.push_back(pd_numbers("attr help " + line.substr(11)));
-        else
-            transcript.push_back(pd_console_line(line));
-    }
-    return transcript;
+        char rest = 0;
+        if (std::sscanf(name.c_str(), "outlet%d%c", &outlet, &rest) == 1)
+            return pd_numbers("out help " + std::to_string(outlet) + " " + value);
+        if (name == "attribute")
+            return pd_numbers("attr help " + value);
+        return std::nullopt;
+    });
 }
 
 class HelpPatch : public PdSession, public ::testing::WithParamInterface<const char*> {};

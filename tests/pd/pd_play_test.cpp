@@ -60,14 +60,7 @@ std::vector<random_play> random_plays() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pd, RandomScript, ::testing::ValuesIn(random_plays()),
-                         [](const ::testing::TestParamInfo<random_play>& info) {
-                             const random_play& p = info.param;
-                             const char* boxes = p.boxes == chain::alone            ? "alone"
-                                                 : p.boxes == chain::velocity_curve ? "into_velocurve"
-                                                                                    : "into_a_follower";
-                             return "legatomode" + std::to_string(p.legatomode) + "_priority" +
-                                    std::to_string(p.priority) + "_" + boxes + "_seed" + std::to_string(p.seed);
-                         });
+                         [](const ::testing::TestParamInfo<random_play>& info) { return name_of(info.param); });
 
 } // namespace
 } // namespace zor::testing

@@ -1,5 +1,6 @@
 #include "pd_script.h"
 
+#include "pd_classes.h"
 #include "transcript.h"
 
 #include "script/atom_text.h"
@@ -14,16 +15,6 @@ namespace zor::testing {
 namespace {
 
 using orvel_runner::script_error;
-
-// The inlets and outlets each class declares; the binding adds the attribute outlet.
-struct box_shape {
-    int inlets;
-    int outlets;
-};
-const std::map<std::string, box_shape> class_shapes = {
-    {"zor.solokey", {2, 2}},
-    {"zor.velocurve", {1, 1}},
-};
 
 // A symbol as a Pd file writes it: its separators and dollar signs escaped.
 std::string pd_symbol(const std::string& name) {
@@ -109,8 +100,8 @@ pd_script::pd_script(const std::string& text) {
         if (!command)
             continue;
         if (const auto* made = std::get_if<orvel_runner::new_command>(&*command)) {
-            const auto shape = class_shapes.find(made->class_name);
-            if (shape == class_shapes.end())
+            const auto shape = played_classes.find(made->class_name);
+            if (shape == played_classes.end())
                 throw script_error(where("no shape known for the class " + made->class_name));
             pd_atoms(made->args); // refuses what Pd cannot hold
             boxes_.push_back(box{*made, shape->second.inlets, shape->second.outlets});
@@ -205,24 +196,17 @@ std::string pd_script::patch() const {
 }
 
 std::vector<std::string> pd_script::pd_transcript(const std::string& printed) const {
-    std::vector<std::string> transcript;
-    for (std::string line : lines_of(printed)) {
-        line.erase(line.find_last_not_of(" \t\r") + 1);
-        std::size_t box = 0;
-        long outlet = 0;
-        char rest = 0;
-        const std::size_t colon = line.find(": ");
-        const std::string name = line.substr(0, colon);
-        const std::string value = colon == std::string::npos ? "" : line.substr(colon + 2);
-        if (std::sscanf(name.c_str(), "zor_out_%zu_%ld%c", &box, &outlet, &rest) == 2 && box < boxes_.size())
-            transcript.push_back(
-                pd_numbers("out " + boxes_[box].made.box + " " + std::to_string(outlet) + " " + value));
-        else if (std::sscanf(name.c_str(), "zor_attr_%zu%c", &box, &rest) == 1 && box < boxes_.size())
-            transcript.push_back(pd_numbers("attr " + boxes_[box].made.box + " " + value));
-        else
-            transcript.push_back(pd_console_line(line));
-    }
-    return transcript;
+    return zor::testing::pd_transcript(
+        printed, [this](const std::string& name, const std::string& value) -> std::optional<std::string> {
+            std::size_t box = 0;
+            long outlet = 0;
+            char rest = 0;
+            if (std::sscanf(name.c_str(), "zor_out_%zu_%ld%c", &box, &outlet, &rest) == 2 && box < boxes_.size())
+                return pd_numbers("out " + boxes_[box].made.box + " " + std::to_string(outlet) + " " + value);
+            if (std::sscanf(name.c_str(), "zor_attr_%zu%c", &box, &rest) == 1 && box < boxes_.size())
+                return pd_numbers("attr " + boxes_[box].made.box + " " + value);
+            return std::nullopt;
+        });
 }
 
 } // namespace zor::testing

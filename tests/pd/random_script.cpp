@@ -142,4 +142,12 @@ std::string random_script(const random_play& play) {
     return s.text();
 }
 
+std::string name_of(const random_play& play) {
+    const char* boxes = play.boxes == chain::alone            ? "alone"
+                        : play.boxes == chain::velocity_curve ? "into_velocurve"
+                                                              : "into_a_follower";
+    return "legatomode" + std::to_string(play.legatomode) + "_priority" + std::to_string(play.priority) + "_" + boxes +
+           "_seed" + std::to_string(play.seed);
+}
+
 } // namespace zor::testing

@@ -12,6 +12,7 @@
 // bangs and resets. Every key still held is released at the end. Each number fits Pd's float.
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace zor::testing {
@@ -27,5 +28,11 @@ struct random_play {
 };
 
 std::string random_script(const random_play& play);
+
+// The play as the test's name says it.
+std::string name_of(const random_play& play);
+inline void PrintTo(const random_play& play, std::ostream* out) {
+    *out << name_of(play);
+}
 
 } // namespace zor::testing
