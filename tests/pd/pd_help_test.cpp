@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Pd, HelpPatch, ::testing::Values("zor.solokey", "zor.ve
                              return name;
                          });
 
-// Both help patches open in one Pd, each object created and neither printing an error.
+// Both help patches open in one Pd, each object created, and nothing on the console but what
+// their examples print.
 using HelpPatches = PdSession;
 
 TEST_F(HelpPatches, BothOpenInOnePd) {
@@ -117,8 +118,9 @@ TEST_F(HelpPatches, BothOpenInOnePd) {
     EXPECT_FALSE(pd.timed_out);
     EXPECT_EQ(pd.status, 0) << pd.standard_error;
     const std::vector<std::string> printed = help_transcript(pd.standard_error);
-    EXPECT_EQ(errors_of(printed), std::vector<std::string>{}) << pd.standard_error;
     EXPECT_FALSE(printed.empty()) << "the examples play when the patches open";
+    for (const std::string& line : printed)
+        EXPECT_EQ(line.rfind("out help ", 0), 0u) << "no console line but the examples' prints: " << line;
 }
 
 } // namespace

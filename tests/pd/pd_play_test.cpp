@@ -49,13 +49,13 @@ TEST_P(RandomScript, PrintsWhatTheStandInHostPrints) {
     expect_same_play("random", random_script(GetParam()));
 }
 
-// Every legato mode and priority, alone and chained: a few hundred events each.
+// Every legato mode and priority, alone and chained: a thousand events each.
 std::vector<random_play> random_plays() {
     std::vector<random_play> plays;
     for (const chain boxes : {chain::alone, chain::velocity_curve, chain::follower})
         for (int legatomode = 0; legatomode <= 2; ++legatomode)
             for (int priority = 0; priority <= 2; ++priority)
-                plays.push_back({static_cast<std::uint32_t>(2800 + plays.size()), legatomode, priority, boxes, 300});
+                plays.push_back({static_cast<std::uint32_t>(2800 + plays.size()), legatomode, priority, boxes, 1000});
     return plays;
 }
 
