@@ -2,7 +2,10 @@
 # path (pd -path <folder>), and copied into ~/pd-externals, a folder Pd searches by itself,
 # where a patch finds it with [declare -stdpath zor].
 #
-#   zor_check_pd_package(<pd> <folder> <work folder> <failures variable>)
+#   zor_check_pd_package(<pd> <folder> <work folder> <failures variable> [<preload>])
+#
+# A sanitizer build's externals play in Pd with the sanitizers' runtime <preload> preloaded,
+# and leak detection off (cmake/host_preload.cmake).
 #
 # Each way, a patch plays a note through zor.solokey into zor.velocurve and opens the help
 # patch of each box as right-click Help does; Pd must print the note's shaped velocity and its
@@ -43,6 +46,7 @@ function(zor_play_in_pd pd work name declare environment failures_var)
     string(FIND "${said}" "outlet1: 40\noutlet0: 64\n" solokey_help_at)
     string(FIND "${said}" "outlet0: 40\n" velocurve_help_at)
     list(JOIN ARGN " " arguments)
+    list(JOIN environment " " environment)
     if(NOT status EQUAL 0 OR NOT note_at EQUAL 0 OR solokey_help_at EQUAL -1 OR velocurve_help_at EQUAL -1
        OR said MATCHES "error|couldn't|sorry|fail")
         string(APPEND failures "${name}: pd ${arguments} -open ${patch} (${environment}): exit status ${status}, "
@@ -57,7 +61,11 @@ function(zor_check_pd_package pd folder work failures_var)
     set(home "${work}/home")
     file(MAKE_DIRECTORY "${home}/pd-externals")
     file(COPY "${folder}/" DESTINATION "${home}/pd-externals/zor")
-    zor_play_in_pd("${pd}" "${work}" on_the_path "" HOME=${home} failures -path "${folder}")
-    zor_play_in_pd("${pd}" "${work}" declared "-stdpath zor" HOME=${home} failures)
+    set(environment HOME=${home})
+    if(ARGN)
+        list(APPEND environment LD_PRELOAD=${ARGN} "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}:detect_leaks=0")
+    endif()
+    zor_play_in_pd("${pd}" "${work}" on_the_path "" "${environment}" failures -path "${folder}")
+    zor_play_in_pd("${pd}" "${work}" declared "-stdpath zor" "${environment}" failures)
     set(${failures_var} "${failures}" PARENT_SCOPE)
 endfunction()
