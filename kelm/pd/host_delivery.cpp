@@ -2,8 +2,9 @@
 // a message came in by.
 //
 // Pd's numbers are floats. A number reaches a box as the host's integer message would (the
-// float made an integer toward zero) when the class has an "int" routine; otherwise as its
-// "float" message, whole. In a message's values a whole number is an integer atom and any
+// float made an integer toward zero) when the class has an "int" routine; otherwise as the
+// host's float message, the float as it is. In a message's values a whole number is an integer
+// atom and any
 // other number a float atom, so `priority 1` and `list 60 100` carry what a host's message
 // would. Otherwise the routing is the host's:
 // - "int" and "float" with a number: to "int" or "float", whichever the class has, converted,

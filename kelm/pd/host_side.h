@@ -10,9 +10,10 @@
 // made for it; the Pd box points back. Classes are filled while the external loads, on Pd's
 // thread, before any box exists, and only read afterwards.
 //
-// The meaning of each host function follows the stand-in host; where Pd asks for its own
-// (numbers are floats, outlets are made left to right, values are read back with `get`), the
-// delivery side says so (host_delivery.cpp).
+// The meaning of each host function follows the stand-in host. Where Pd has ways of its own,
+// the file that meets them says how: numbers are floats and attributes are read back with `get`
+// (host_delivery.cpp), outlets are added left to right (host_boxes.cpp), a line names its class
+// (host_console.cpp), the main thread is Pd's (host_qelems.cpp).
 
 #include "kelm/pd/pd_bridge.h"
 #include "orvel_api.h"
