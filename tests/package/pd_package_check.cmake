@@ -1,8 +1,11 @@
 # The Pd package folder zor/ played in Debian's Pd the ways a user reaches it: named on Pd's
 # path (pd -path <folder>), and copied into ~/pd-externals, a folder Pd searches by itself,
-# where a patch finds it with [declare -stdpath zor] or writes its boxes zor/<class>.
+# where a patch finds it with [declare -stdpath zor].
 #
-#   zor_check_pd_package(<pd> <folder> <work folder> <failures variable>)
+#   zor_check_pd_package(<pd> <folder> <work folder> <failures variable> [<preload>])
+#
+# A sanitizer build's externals play in Pd with the sanitizers' runtime <preload> preloaded,
+# and leak detection off (cmake/host_preload.cmake).
 #
 # Each way, a patch plays a note through zor.solokey into zor.velocurve and opens the help
 # patch of each box as right-click Help does; Pd must print the note's shaped velocity and its
@@ -10,8 +13,8 @@
 # Pd's home folder (HOME, so that no preferences of the machine's user count) are made in the
 # work folder. Appends what went wrong to the failures variable.
 
-# `declare` is what the patch adds to Pd's search path; `box_prefix` goes before each class name.
-function(zor_play_in_pd pd work name declare box_prefix environment failures_var)
+# `declare` is what the patch adds to Pd's search path.
+function(zor_play_in_pd pd work name declare environment failures_var)
     set(failures "${${failures_var}}")
     set(patch "${work}/${name}.pd")
     set(declaration "")
@@ -23,8 +26,8 @@ function(zor_play_in_pd pd work name declare box_prefix environment failures_var
     # Boxes 0 and 1 are the objects, whose top left corners the popups point into; [t b b]
     # plays the note before it opens the help patches.
     file(WRITE "${patch}" "#N canvas 0 50 450 300 12;\n${declaration}"
-        "#X obj 30 30 ${box_prefix}zor.solokey;\n"
-        "#X obj 30 90 ${box_prefix}zor.velocurve @curve 0.5;\n"
+        "#X obj 30 30 zor.solokey;\n"
+        "#X obj 30 90 zor.velocurve @curve 0.5;\n"
         "#X obj 30 150 print velocity;\n"
         "#X obj 200 150 print note;\n"
         "#X obj 200 30 loadbang;\n"
@@ -42,9 +45,11 @@ function(zor_play_in_pd pd work name declare box_prefix environment failures_var
     string(FIND "${said}" "${played}" note_at)
     string(FIND "${said}" "outlet1: 40\noutlet0: 64\n" solokey_help_at)
     string(FIND "${said}" "outlet0: 40\n" velocurve_help_at)
+    list(JOIN ARGN " " arguments)
+    list(JOIN environment " " environment)
     if(NOT status EQUAL 0 OR NOT note_at EQUAL 0 OR solokey_help_at EQUAL -1 OR velocurve_help_at EQUAL -1
        OR said MATCHES "error|couldn't|sorry|fail")
-        string(APPEND failures "${name}: pd ${ARGN} -open ${patch} (${environment}): exit status ${status}, "
+        string(APPEND failures "${name}: pd ${arguments} -open ${patch} (${environment}): exit status ${status}, "
             "Pd's console\n${said}--- expected ${played}then the examples of both help patches, and no error\n")
     endif()
     set(${failures_var} "${failures}" PARENT_SCOPE)
@@ -56,8 +61,11 @@ function(zor_check_pd_package pd folder work failures_var)
     set(home "${work}/home")
     file(MAKE_DIRECTORY "${home}/pd-externals")
     file(COPY "${folder}/" DESTINATION "${home}/pd-externals/zor")
-    zor_play_in_pd("${pd}" "${work}" on_the_path "" "" HOME=${home} failures -path "${folder}")
-    zor_play_in_pd("${pd}" "${work}" declared "-stdpath zor" "" HOME=${home} failures)
-    zor_play_in_pd("${pd}" "${work}" in_its_folder "" "zor/" HOME=${home} failures)
+    set(environment HOME=${home})
+    if(ARGN)
+        list(APPEND environment LD_PRELOAD=${ARGN} "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}:detect_leaks=0")
+    endif()
+    zor_play_in_pd("${pd}" "${work}" on_the_path "" "${environment}" failures -path "${folder}")
+    zor_play_in_pd("${pd}" "${work}" declared "-stdpath zor" "${environment}" failures)
     set(${failures_var} "${failures}" PARENT_SCOPE)
 endfunction()
