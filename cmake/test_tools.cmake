@@ -21,35 +21,3 @@ function(zor_find_test_tool var program package)
         set(${var}_MISSING "${reason}" PARENT_SCOPE)
     endif()
 endfunction()
-
-# A program of the build machine (jalv, Pd) is no sanitized program, so it loads a plug-in of a
-# sanitized build only with the sanitizers' runtime preloaded: clang's shared AddressSanitizer
-# runtime, which holds UndefinedBehaviorSanitizer's as well. ThreadSanitizer's cannot be
-# preloaded (a program it is preloaded into crashes at start).
-#
-#   zor_sanitizer_preload(<preload var> <cannot run var> <program> <where the plug-in runs under ThreadSanitizer>)
-#
-# sets <preload var> to the runtime to preload, "" when the build needs none or has none, and
-# <cannot run var> to why the program cannot load this build's plug-ins, "" when it can.
-function(zor_sanitizer_preload preload_var cannot_run_var program tested_instead)
-    set(preload "")
-    set(cannot_run "")
-    if(ZOR_SANITIZERS)
-        set(runtime libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so)
-        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
-            OUTPUT_VARIABLE preload OUTPUT_STRIP_TRAILING_WHITESPACE)
-        if(ZOR_SANITIZERS MATCHES "thread")
-            set(cannot_run "${program} cannot load a plug-in built with ThreadSanitizer: it is not built with it, \
-and the runtime cannot be preloaded into it (${tested_instead})")
-        elseif(NOT ZOR_SANITIZERS MATCHES "address" OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang"
-               OR NOT EXISTS "${preload}")
-            set(cannot_run "${program} loads a sanitized plug-in only with clang's ${runtime} preloaded, which \
-this build does not have")
-        endif()
-        if(cannot_run)
-            set(preload "")
-        endif()
-    endif()
-    set(${preload_var} "${preload}" PARENT_SCOPE)
-    set(${cannot_run_var} "${cannot_run}" PARENT_SCOPE)
-endfunction()
