@@ -8,6 +8,9 @@
 // `new`, so making it earlier changes nothing; a cord after a message would, so such a script is
 // refused, and so are `thread` and `free`, which a patch has no counterpart for. A number Pd's
 // 32-bit floats cannot hold exactly is refused too: the two hosts would not get the same value.
+// A number reaches a Pd box as the host's integer message would, the float made an integer
+// toward zero, so the stand-in host plays `float 63.5` as `int 63`; a number within a message
+// (`list 60.5 100`, `curve 0.5`) reaches it as it is, in both hosts.
 //
 // In the patch, each box is an object of its class with its arguments, fed by a [r] for each
 // inlet; each outlet goes to a [print] named for the box and outlet, and the attribute outlet
