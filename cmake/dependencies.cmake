@@ -8,11 +8,12 @@
 #   JACK              libjack-jackd2-dev, through pkg-config (pkgconf)      orvel-host live, Linux
 #   LV2               lv2-dev, through pkg-config       the LV2 plug-in, Linux
 #   lilv              liblilv-dev, through pkg-config   the LV2 plug-in's test and benchmark host
+#   Pd                puredata-dev (m_pd.h)             the Pd externals, Linux
 #
 # A continuous-integration build (ZOR_REQUIRE_TEST_TOOLS) must have JACK, which the live tests
-# need, and LV2 and lilv. Sets ZOR_LIVE_BUILT, and ZOR_LIVE_MISSING to why live is not built
+# need, LV2 and lilv, and Pd's header. Sets ZOR_LIVE_BUILT, and ZOR_LIVE_MISSING to why live is not built
 # when it is not; ZOR_LV2_BUILT and ZOR_LV2_MISSING likewise for the LV2 plug-in, and
-# ZOR_LILV_FOUND.
+# ZOR_LILV_FOUND; ZOR_PD_BUILT and ZOR_PD_MISSING for the Pd externals, and ZOR_PD_INCLUDE_DIR.
 
 include_guard(GLOBAL)
 
@@ -106,5 +107,23 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         message(FATAL_ERROR "${ZOR_LV2_MISSING} (ZOR_REQUIRE_TEST_TOOLS is on)")
     elseif(ZOR_LV2_MISSING)
         message(STATUS "${ZOR_LV2_MISSING}; the LV2 plug-in is not built")
+    endif()
+endif()
+
+# Pd's externals are built on Linux only: Debian has no Pd import library for mingw-w64, and
+# macOS is not built here.
+set(ZOR_PD_BUILT OFF)
+set(ZOR_PD_MISSING "")
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_path(ZOR_PD_INCLUDE_DIR m_pd.h PATH_SUFFIXES pd DOC "the folder of Pd's header m_pd.h")
+    if(ZOR_PD_INCLUDE_DIR)
+        set(ZOR_PD_BUILT ON)
+    else()
+        zor_missing_library(ZOR_PD_MISSING "Pd's header m_pd.h" puredata-dev)
+    endif()
+    if(ZOR_PD_MISSING AND ZOR_REQUIRE_TEST_TOOLS)
+        message(FATAL_ERROR "${ZOR_PD_MISSING} (ZOR_REQUIRE_TEST_TOOLS is on)")
+    elseif(ZOR_PD_MISSING)
+        message(STATUS "${ZOR_PD_MISSING}; the Pd externals are not built")
     endif()
 endif()

@@ -28,7 +28,7 @@ std::optional<std::string> doc_stale_page(const std::string& class_name);
 
 // Writes "DOC UPDATE ERROR: " and the error's text as one line to standard error.
 void doc_report_update_error(const std::runtime_error& error);
-
+#if !defined(KELM_HOST_PD) // the Pd build has a doc_update of its own, below
 template <class T>
 void doc_update(const T& instance, std::string& class_name, const std::string& type_name) {
     try {
@@ -38,5 +38,9 @@ void doc_update(const T& instance, std::string& class_name, const std::string& t
         doc_report_update_error(error);
     }
 }
-
+#endif
 } // namespace qnw::kelm
+
+#if defined(KELM_HOST_PD)
+#include "kelm/pd/class_documentation.h"
+#endif

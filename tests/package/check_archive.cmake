@@ -5,7 +5,9 @@
 # reference page up to date: no "Updating Reference Page" line, and the page untouched.
 #
 #   cmake -DARCHIVE=<archive> -DWORK=<folder> -DOBJECTS=<class>,<class>... -DPLUGIN_SUFFIX=<ext>
-#         [-DBESIDE=<file>,<file>...] [-DOBJDUMP=<objdump>] -P check_archive.cmake -- <runner>
+#         [-DBESIDE=<file>,<file>...] [-DOBJDUMP=<objdump>]
+#         [-DPD_PACKAGE=<folder> -DPD_OBJECTS=<class>,<class>... -DPD=<pd>]
+#         -P check_archive.cmake -- <runner>
 #
 # OBJECTS are the classes the build made with kelm_add_object: each has its plug-in and its
 # page in the archive and a line in its README. BESIDE are the other files the archive holds
@@ -13,11 +15,18 @@
 #
 # OBJDUMP is given for Windows plug-ins. The runner is a command line (a cross build's runs
 # under its emulator). WORK is emptied first.
+#
+# PD_PACKAGE is given where the archive holds the Pd package folder, relative to its top: its
+# README must list every object of PD_OBJECTS, the classes made Pd externals, and it must play
+# in Debian's Pd, the program PD (pd_package_check.cmake); without pd, the check says so and
+# leaves that out.
 
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/command_after_dashes.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/folder_checks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/package_readme_check.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/pd_package_check.cmake)
 zor_command_after_dashes(runner)
 if(NOT runner OR NOT EXISTS "${ARCHIVE}")
     message(FATAL_ERROR "check_archive.cmake: needs an archive (${ARCHIVE}) and a runner after --")
@@ -41,13 +50,10 @@ foreach(object IN LISTS objects)
 endforeach()
 string(REPLACE "," ";" beside "${BESIDE}")
 list(APPEND wanted ${beside})
-file(GLOB_RECURSE found RELATIVE "${WORK}/unpacked" "${WORK}/unpacked/*")
-list(SORT found)
-list(SORT wanted)
-if(NOT found STREQUAL wanted)
-    list(JOIN found "\n  " found)
-    list(JOIN wanted "\n  " wanted)
-    message(FATAL_ERROR "${ARCHIVE} holds\n  ${found}\nand should hold\n  ${wanted}")
+set(failures)
+zor_check_files("${WORK}/unpacked" "${wanted}" failures "${ARCHIVE}")
+if(failures)
+    message(FATAL_ERROR "${failures}")
 endif()
 
 if(OBJDUMP)
@@ -78,7 +84,6 @@ foreach(object IN LISTS objects)
     list(APPEND pages_after ${page_time})
 endforeach()
 
-set(failures)
 zor_check_package_readme("${package}/README" "${objects}" failures)
 if(NOT status EQUAL 0)
     string(APPEND failures "exit status ${status}\n")
@@ -92,7 +97,20 @@ endif()
 if(NOT pages_after STREQUAL pages_before)
     string(APPEND failures "a reference page was rewritten (${objects}: ${pages_before}, now ${pages_after})\n")
 endif()
+if(PD_PACKAGE)
+    string(REPLACE "," ";" pd_objects "${PD_OBJECTS}")
+    zor_check_package_readme("${WORK}/unpacked/${PD_PACKAGE}/README" "${pd_objects}" failures)
+    if(PD)
+        zor_check_pd_package("${PD}" "${WORK}/unpacked/${PD_PACKAGE}" "${WORK}/pd" failures)
+    else()
+        message(STATUS "${ARCHIVE}: the Pd package is not played: pd not found: install Debian's package puredata-core")
+    endif()
+endif()
 if(failures)
     message(FATAL_ERROR "the package of ${ARCHIVE}, played from ${package}:\n${failures}")
 endif()
-message(STATUS "${ARCHIVE}: the unpacked package plays a note and keeps its pages")
+if(PD_PACKAGE AND PD)
+    message(STATUS "${ARCHIVE}: the unpacked package plays a note and keeps its pages; its Pd package plays in Pd")
+else()
+    message(STATUS "${ARCHIVE}: the unpacked package plays a note and keeps its pages")
+endif()

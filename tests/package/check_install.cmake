@@ -19,6 +19,7 @@
 # says it skipped and why, unless REQUIRED is on.
 
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/folder_checks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/package_readme_check.cmake)
 
 find_program(unshare unshare)
@@ -34,14 +35,7 @@ if(NOT unshare OR NOT hidden EQUAL 0)
     return()
 endif()
 
-if(DEFINED ENV{TMPDIR})
-    set(temporary "$ENV{TMPDIR}")
-else()
-    set(temporary /tmp)
-endif()
-string(RANDOM LENGTH 12 name)
-set(prefix "${temporary}/zor-install-check-${name}")
-file(MAKE_DIRECTORY "${prefix}")
+zor_fresh_folder(prefix zor-install-check)
 foreach(component runner package)
     execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}" --component ${component}
         OUTPUT_QUIET RESULT_VARIABLE status)
