@@ -1,6 +1,6 @@
 # A Pd external exports its setup routine and nothing else, calls Pd's functions as Pd's, and
 # defines no symbol of a host function's plain name (host_names.h): each of those is the
-# adapter's own, under its own name, local to the external.
+# adapter's own, under its own name, local to the external, and none that it calls is missing.
 #
 #   cmake -DEXTERNAL=FILE -DSETUP=NAME -DNM=nm -DHOST_NAMES=host_names.h -P check_exports.cmake
 
@@ -20,6 +20,9 @@ if(NOT exported MATCHES "^[0-9a-f]+ T ${SETUP}$")
 endif()
 
 symbols(undefined -D --undefined-only)
+if(undefined MATCHES "(^|;) +U (kelm_host_[a-z_]+)")
+    message(FATAL_ERROR "${EXTERNAL} calls the host function ${CMAKE_MATCH_2}, which the adapter does not define")
+endif()
 foreach(pd_function class_new gensym outlet_new outlet_float pd_error post clock_new)
     if(NOT undefined MATCHES "(^|;) +U ${pd_function}(;|$)")
         message(FATAL_ERROR "${EXTERNAL} does not call Pd's ${pd_function}")
