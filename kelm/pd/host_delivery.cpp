@@ -1,12 +1,10 @@
 // Delivery: what Pd sends a box, routed to the routines its class registered, and which inlet
 // a message came in by.
 //
-// Pd's numbers are floats. A number reaches a box as the host's integer message would (the
-// float made an integer toward zero) when the class has an "int" routine; otherwise as the
-// host's float message, the float as it is. In a message's values a whole number is an integer
-// atom and any
-// other number a float atom, so `priority 1` and `list 60 100` carry what a host's message
-// would. Otherwise the routing is the host's:
+// Pd's numbers are floats. A whole number reaches a box as the host's integer message would,
+// and any other number as the host's float message, as the host itself sends them; so does a
+// number among a message's values, so `priority 1` and `list 60 100` carry what a host's
+// message would. Otherwise the routing is the host's:
 // - "int" and "float" with a number: to "int" or "float", whichever the class has, converted,
 //   the other way only when the class lacks the first; else "anything"; else an error.
 // - "list": to the class's "list" routine; without one a one-number list is a number; an
@@ -207,17 +205,12 @@ void number_arrived(void* host_box, long inlet, double number) {
     box_data& b = *static_cast<box_data*>(host_box);
     guarded(b, [&] {
         const frame_scope frame{b, inlet};
+        const t_atom a = atom_of(value{value::kind::number, number, nullptr});
         const method_slot& int_slot = b.cls->int_slot;
-        if (int_slot.type == methodtype_long) { // the common case, without building an atom
-            reinterpret_cast<long_fn>(int_slot.fn)(b.record, to_host_integer(number));
-            return;
-        }
-        t_atom a{};
-        if (int_slot.reachable())
-            atom_setlong(&a, to_host_integer(number));
+        if (a.a_type == atomtype_long && int_slot.type == methodtype_long) // the common case
+            reinterpret_cast<long_fn>(int_slot.fn)(b.record, a.a_w.w_long);
         else
-            atom_setfloat(&a, number);
-        deliver_number(b, a);
+            deliver_number(b, a);
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include "m_pd.h"
 
+#include <cstring>
 #include <vector>
 
 struct qnw::kelm::pd::box {
@@ -158,9 +159,18 @@ void inlet_message(inlet* i, t_symbol* selector, int count, t_atom* atoms) {
     deliver_message(i->owner, i->index, selector, count, atoms);
 }
 
+// Whether a box typed `typed` is one of class `c`: its name, or a path that ends in it
+// ([zor/zor.solokey] for the folder copied among the externals).
+bool names(const pd_class& c, const t_symbol* typed) {
+    if (typed == c.name)
+        return true;
+    const char* last_slash = std::strrchr(typed->s_name, '/');
+    return last_slash && std::strcmp(last_slash + 1, c.name->s_name) == 0;
+}
+
 void* box_made(t_symbol* name, int count, t_atom* atoms) {
     for (pd_class* c : classes()) {
-        if (c->name != name)
+        if (!names(*c, name))
             continue;
         const call_from_pd call;
         box* made = nullptr;

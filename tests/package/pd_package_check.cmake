@@ -1,6 +1,7 @@
 # The Pd package folder zor/ played in Debian's Pd the ways a user reaches it: named on Pd's
 # path (pd -path <folder>), and copied into ~/pd-externals, a folder Pd searches by itself,
-# where a patch finds it with [declare -stdpath zor].
+# where a patch finds it with [declare -stdpath zor], or names its boxes with the folder,
+# [zor/zor.solokey].
 #
 #   zor_check_pd_package(<pd> <folder> <work folder> <failures variable> [<preload>])
 #
@@ -13,8 +14,8 @@
 # Pd's home folder (HOME, so that no preferences of the machine's user count) are made in the
 # work folder. Appends what went wrong to the failures variable.
 
-# `declare` is what the patch adds to Pd's search path.
-function(zor_play_in_pd pd work name declare environment failures_var)
+# `declare` is what the patch adds to Pd's search path, `folder` what its boxes' names start with.
+function(zor_play_in_pd pd work name declare folder environment failures_var)
     set(failures "${${failures_var}}")
     set(patch "${work}/${name}.pd")
     set(declaration "")
@@ -26,8 +27,8 @@ function(zor_play_in_pd pd work name declare environment failures_var)
     # Boxes 0 and 1 are the objects, whose top left corners the popups point into; [t b b]
     # plays the note before it opens the help patches.
     file(WRITE "${patch}" "#N canvas 0 50 450 300 12;\n${declaration}"
-        "#X obj 30 30 zor.solokey;\n"
-        "#X obj 30 90 zor.velocurve @curve 0.5;\n"
+        "#X obj 30 30 ${folder}zor.solokey;\n"
+        "#X obj 30 90 ${folder}zor.velocurve @curve 0.5;\n"
         "#X obj 30 150 print velocity;\n"
         "#X obj 200 150 print note;\n"
         "#X obj 200 30 loadbang;\n"
@@ -65,7 +66,8 @@ function(zor_check_pd_package pd folder work failures_var)
     if(ARGN)
         list(APPEND environment LD_PRELOAD=${ARGN} "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}:detect_leaks=0")
     endif()
-    zor_play_in_pd("${pd}" "${work}" on_the_path "" "${environment}" failures -path "${folder}")
-    zor_play_in_pd("${pd}" "${work}" declared "-stdpath zor" "${environment}" failures)
+    zor_play_in_pd("${pd}" "${work}" on_the_path "" "" "${environment}" failures -path "${folder}")
+    zor_play_in_pd("${pd}" "${work}" declared "-stdpath zor" "" "${environment}" failures)
+    zor_play_in_pd("${pd}" "${work}" in_its_folder "" "zor/" "${environment}" failures)
     set(${failures_var} "${failures}" PARENT_SCOPE)
 endfunction()

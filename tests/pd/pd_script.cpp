@@ -52,16 +52,6 @@ std::string pd_atoms(const std::vector<orvel_host::t_atom>& atoms) {
     return text;
 }
 
-// A number message as a Pd box takes a number: the host's integer message of its whole part
-// (toward zero), whichever the script sends.
-std::string as_a_pd_number(const orvel_runner::send_command& sent, const std::string& line) {
-    const orvel_host::t_atom& number = sent.args.front();
-    if (number.a_type != qnw::orvel::atomtype_float || number.a_w.w_float == std::trunc(number.a_w.w_float))
-        return line;
-    return "send " + sent.box + " " + std::to_string(sent.inlet) + " int " +
-           std::to_string(static_cast<long long>(number.a_w.w_float));
-}
-
 std::string receiver(std::size_t box, long inlet) {
     return "zor_in_" + std::to_string(box) + "_" + std::to_string(inlet);
 }
@@ -131,7 +121,7 @@ pd_script::pd_script(const std::string& text) {
             const bool number_message = sent->selector == "int" || sent->selector == "float";
             pd_messages_.push_back(receiver(index, sent->inlet) +
                                    (number_message ? "" : " " + pd_symbol(sent->selector)) + pd_atoms(sent->args));
-            play_lines_.push_back(number_message ? as_a_pd_number(*sent, line) : line);
+            play_lines_.push_back(line);
         } else if (const auto* read = std::get_if<orvel_runner::get_command>(&*command)) {
             pd_messages_.push_back(receiver(box_index(read->box), 0) + " get " + pd_symbol(read->attribute));
             play_lines_.push_back(line);

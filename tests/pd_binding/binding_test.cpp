@@ -113,7 +113,7 @@ TEST_F(PdBinding, NotesLeaveVelocityFirstOnTheirOutlets) {
                              "1: float 0", "0: float 64"}));
 }
 
-TEST_F(PdBinding, ANumberArrivesAsTheHostsIntegerInTheInletItCameBy) {
+TEST_F(PdBinding, ANumberArrivesAsTheHostsNumberMessageInTheInletItCameBy) {
     pd::box* probe = make("kelm.pd.probe");
     no_host::send(probe, 0, "2");
     no_host::send(probe, 1, "7.9");
@@ -123,9 +123,10 @@ TEST_F(PdBinding, ANumberArrivesAsTheHostsIntegerInTheInletItCameBy) {
     EXPECT_EQ(sent(), (lines{"1: float 0", "0: float 2", "1: float 1", "0: float 7", "1: float 1", "0: float -7",
                              "1: float 0", "0: float 5", "1: float 0", "0: float 6"}));
 
+    // A fraction is the host's float message, for a class that has one: the curve rounds it.
     pd::box* curve = make("zor.velocurve");
     no_host::send(curve, 0, "64.7");
-    EXPECT_EQ(sent(), lines{"0: float 64"});
+    EXPECT_EQ(sent(), lines{"0: float 65"});
 }
 
 TEST_F(PdBinding, AttributesAreSetByArgumentsAndMessagesAndAnsweredOnTheRightmostOutlet) {
