@@ -15,6 +15,7 @@
 
 #include "orvel_host/patch.h"
 
+#include "host_rules.h"
 #include "orvel_api.h"
 
 #include <charconv>
@@ -29,19 +30,6 @@ using namespace qnw::orvel;
 
 namespace orvel_host {
 namespace {
-
-// The float -> integer rule.
-t_atom_long to_long(double v) {
-    if (std::isnan(v))
-        return 0;
-    constexpr int digits = std::numeric_limits<t_atom_long>::digits; // 63, or 31
-    const double limit = std::ldexp(1.0, digits);                    // exactly representable
-    if (v >= limit)
-        return std::numeric_limits<t_atom_long>::max();
-    if (v < -limit)
-        return std::numeric_limits<t_atom_long>::min();
-    return static_cast<t_atom_long>(v); // truncates toward zero, and fits
-}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -183,65 +171,29 @@ t_atom make_object(void* object) {
 // ---- Orvel functions -----------------------------------------------------------------------------
 
 t_orvel_err qnw::orvel::atom_setlong(t_atom* a, t_atom_long value) {
-    if (!a)
-        return 1;
-    a->a_type = atomtype_long;
-    a->a_w.w_long = value;
-    return 0;
+    return host_rules::set_long(a, value);
 }
 
 t_orvel_err qnw::orvel::atom_setfloat(t_atom* a, double value) {
-    if (!a)
-        return 1;
-    a->a_type = atomtype_float;
-    a->a_w.w_float = static_cast<t_atom_float>(value);
-    return 0;
+    return host_rules::set_float(a, value);
 }
 
 t_orvel_err qnw::orvel::atom_setsym(t_atom* a, t_symbol* value) {
-    if (!a)
-        return 1;
-    a->a_type = atomtype_sym;
-    a->a_w.w_sym = value ? value : orvel_host::known().empty;
-    return 0;
+    return host_rules::set_symbol(a, value, orvel_host::known().empty);
 }
 
 t_orvel_err qnw::orvel::atom_setobj(t_atom* a, void* value) {
-    if (!a)
-        return 1;
-    a->a_type = atomtype_obj;
-    a->a_w.w_obj = static_cast<t_object*>(value);
-    return 0;
+    return host_rules::set_object(a, value);
 }
 
 t_atom_long qnw::orvel::atom_getlong(const t_atom* a) {
-    if (!a)
-        return 0;
-    switch (a->a_type) {
-    case atomtype_long:
-        return a->a_w.w_long;
-    case atomtype_float:
-        return orvel_host::to_long(a->a_w.w_float);
-    default:
-        return 0;
-    }
+    return host_rules::long_of(a);
 }
 
 t_atom_float qnw::orvel::atom_getfloat(const t_atom* a) {
-    if (!a)
-        return 0;
-    switch (a->a_type) {
-    case atomtype_long:
-        return static_cast<t_atom_float>(a->a_w.w_long);
-    case atomtype_float:
-        return a->a_w.w_float;
-    default:
-        return 0;
-    }
+    return host_rules::float_of(a);
 }
 
 t_symbol* qnw::orvel::atom_getsym(const t_atom* a) {
-    if (!a || a->a_type != atomtype_sym || !a->a_w.w_sym)
-        return orvel_host::known().empty;
-    return a->a_w.w_sym;
+    return host_rules::symbol_of(a, orvel_host::known().empty);
 }

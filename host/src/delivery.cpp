@@ -36,6 +36,7 @@
 #include "orvel_host/patch.h"
 #include "orvel_host/threads.h"
 
+#include "host_rules.h"
 #include "orvel_api.h"
 
 #include <functional>
@@ -124,34 +125,11 @@ inline bool too_deep(thread_chain& c, const box_data& b) {
 
 std::function<void(const sent_value&)> outlet_observer;
 
-using zero_fn = void (*)(t_object*);
 using long_fn = void (*)(t_object*, t_atom_long);
-using float_fn = void (*)(t_object*, double);
-using sym_fn = void (*)(t_object*, t_symbol*);
-using gimme_fn = void (*)(t_object*, t_symbol*, long, t_atom*);
 
 // Calls a routine with the native arguments of its type code, from the message's atoms.
 void call(const method_slot& m, t_object* x, t_symbol* selector, long argc, t_atom* argv) {
-    const t_atom* first = argc > 0 ? argv : nullptr;
-    switch (m.type) {
-    case methodtype_none:
-        reinterpret_cast<zero_fn>(m.fn)(x);
-        break;
-    case methodtype_long:
-        reinterpret_cast<long_fn>(m.fn)(x, atom_getlong(first));
-        break;
-    case methodtype_float:
-        reinterpret_cast<float_fn>(m.fn)(x, static_cast<double>(atom_getfloat(first)));
-        break;
-    case methodtype_sym:
-        reinterpret_cast<sym_fn>(m.fn)(x, atom_getsym(first));
-        break;
-    case methodtype_gimme:
-        reinterpret_cast<gimme_fn>(m.fn)(x, selector, argc, argc > 0 ? argv : nullptr);
-        break;
-    default:
-        break; // not reachable from a patch
-    }
+    host_rules::call_routine(m.fn, m.type, x, selector, argc, argv, known().empty);
 }
 
 bool reachable(const method_slot& m) {

@@ -10,6 +10,8 @@
 
 #include "kelm/pd/host_side.h"
 
+#include "host_rules.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -67,18 +69,6 @@ const known_symbols& known() {
     return k;
 }
 
-t_atom_long to_host_integer(double v) noexcept {
-    if (std::isnan(v))
-        return 0;
-    constexpr int digits = std::numeric_limits<t_atom_long>::digits;
-    const double limit = std::ldexp(1.0, digits); // exactly representable
-    if (v >= limit)
-        return std::numeric_limits<t_atom_long>::max();
-    if (v < -limit)
-        return std::numeric_limits<t_atom_long>::min();
-    return static_cast<t_atom_long>(v);
-}
-
 t_atom atom_of(const value& v) {
     t_atom a{};
     if (v.type == value::kind::number) {
@@ -124,75 +114,37 @@ t_symbol* qnw::orvel::gensym_tr(const char* text) {
 }
 
 t_orvel_err qnw::orvel::atom_setlong(t_atom* a, t_atom_long value) {
-    if (!a)
-        return 1;
-    a->a_type = atomtype_long;
-    a->a_w.w_long = value;
-    return 0;
+    return host_rules::set_long(a, value);
 }
 
 t_orvel_err qnw::orvel::atom_setfloat(t_atom* a, double value) {
-    if (!a)
-        return 1;
-    a->a_type = atomtype_float;
-    a->a_w.w_float = static_cast<t_atom_float>(value);
-    return 0;
+    return host_rules::set_float(a, value);
 }
 
 t_orvel_err qnw::orvel::atom_setsym(t_atom* a, t_symbol* value) {
-    if (!a)
-        return 1;
-    a->a_type = atomtype_sym;
-    a->a_w.w_sym = value ? value : qnw::kelm::pd::known().empty;
-    return 0;
+    return host_rules::set_symbol(a, value, qnw::kelm::pd::known().empty);
 }
 
 t_orvel_err qnw::orvel::atom_setobj(t_atom* a, void* value) {
-    if (!a)
-        return 1;
-    a->a_type = atomtype_obj;
-    a->a_w.w_obj = static_cast<t_object*>(value);
-    return 0;
+    return host_rules::set_object(a, value);
 }
 
 t_atom_long qnw::orvel::atom_getlong(const t_atom* a) {
-    if (!a)
-        return 0;
-    switch (a->a_type) {
-    case atomtype_long:
-        return a->a_w.w_long;
-    case atomtype_float:
-        return qnw::kelm::pd::to_host_integer(a->a_w.w_float);
-    default:
-        return 0;
-    }
+    return host_rules::long_of(a);
 }
 
 t_atom_float qnw::orvel::atom_getfloat(const t_atom* a) {
-    if (!a)
-        return 0;
-    switch (a->a_type) {
-    case atomtype_long:
-        return static_cast<t_atom_float>(a->a_w.w_long);
-    case atomtype_float:
-        return a->a_w.w_float;
-    default:
-        return 0;
-    }
+    return host_rules::float_of(a);
 }
 
 t_symbol* qnw::orvel::atom_getsym(const t_atom* a) {
-    if (!a || a->a_type != atomtype_sym || !a->a_w.w_sym)
-        return qnw::kelm::pd::known().empty;
-    return a->a_w.w_sym;
+    return host_rules::symbol_of(a, qnw::kelm::pd::known().empty);
 }
 
 void* qnw::orvel::sysmem_newptr(long size) {
-    if (size < 0)
-        return nullptr;
-    return std::malloc(size == 0 ? 1 : static_cast<std::size_t>(size));
+    return host_rules::new_memory(size);
 }
 
 void qnw::orvel::sysmem_freeptr(void* p) {
-    std::free(p);
+    host_rules::free_memory(p);
 }

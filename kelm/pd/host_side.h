@@ -143,9 +143,6 @@ orvel::t_atom atom_of(const value& v);
 // The host's atom as a Pd value: a number of either kind, or a name; nothing else is sent.
 bool value_of(const orvel::t_atom& a, value& out);
 
-// The host's float-to-integer rule: toward zero, NaN 0, saturated at the ends.
-orvel::t_atom_long to_host_integer(double v) noexcept;
-
 } // namespace qnw::kelm::pd
 
 // The class record itself (declared opaque in orvel_api.h).
