@@ -63,26 +63,8 @@ t_class* make_class(class_kind kind, const char* name) {
 }
 
 void add_method(t_class* c, method fn, t_symbol* name, long type) {
-    method_entry* entry = nullptr;
-    for (method_entry& m : c->methods)
-        if (m.name == name)
-            entry = &m;
-    if (entry) {
-        entry->fn = fn;
-        entry->type = type;
-    } else {
-        c->methods.push_back(method_entry{name, fn, type});
-    }
     const known_symbols& k = known();
-    const method_slot slot{fn, type};
-    if (name == k.int_)
-        c->numbers.int_ = slot;
-    else if (name == k.float_)
-        c->numbers.float_ = slot;
-    else if (name == k.list)
-        c->numbers.list = slot;
-    else if (name == k.anything)
-        c->numbers.anything = slot;
+    c->methods.add(name, fn, type, {k.int_, k.float_, k.list, k.anything});
 }
 
 } // namespace
@@ -120,12 +102,7 @@ t_symbol* name_of(const t_class* c) {
 }
 
 method_slot find_method_slot(const t_class* c, t_symbol* name) {
-    if (!c)
-        return {};
-    for (const method_entry& m : c->methods)
-        if (m.name == name)
-            return method_slot{m.fn, m.type};
-    return {};
+    return c ? c->methods.find(name) : method_slot{};
 }
 
 attribute_object* find_attribute(const t_class* c, t_symbol* name) {
@@ -159,7 +136,7 @@ class_info describe(const t_class* c) {
     info.name_space = c->name_space ? c->name_space->s_name : "";
     info.record_size = c->size;
     info.has_free = c->free_fn != nullptr;
-    for (const method_entry& m : c->methods)
+    for (const method_entry& m : c->methods.entries())
         info.methods.push_back(method_info{m.name->s_name, m.type});
     for (const attribute_object* a : c->attributes) {
         attribute_info ai;
@@ -191,27 +168,17 @@ method find_method(const t_class* c, const std::string& name, long* type) {
 
 t_class* qnw::orvel::class_new(const char* name, method new_fn, method free_fn, long size, method menu_fn, long type,
                                ...) {
-    // The tail after `type` lists further argument types up to a closing 0; with `type` 0 the
-    // list is already closed.
-    int tail_count = 0;
-    if (type != 0) {
-        va_list args;
-        va_start(args, type);
-        for (int next = va_arg(args, int); next != 0 && tail_count < 8; next = va_arg(args, int))
-            ++tail_count;
-        va_end(args);
-    }
-    if (!name || !*name || !new_fn)
-        return nullptr;
-    // The new routine takes (name, argc, argv) for type 8 and nothing for type 0; other
-    // argument lists are not supported.
-    if ((type != methodtype_gimme && type != methodtype_none) || tail_count != 0)
+    va_list further;
+    va_start(further, type);
+    const bool accepted = host_rules::accepts_new_routine(name, new_fn, type, further);
+    va_end(further);
+    if (!accepted)
         return nullptr;
     t_class* c = orvel_host::make_class(orvel_host::class_kind::instance, name);
     c->new_fn = new_fn;
     c->new_type = type;
     c->free_fn = free_fn;
-    c->size = size < static_cast<long>(sizeof(t_object)) ? static_cast<long>(sizeof(t_object)) : size;
+    c->size = host_rules::record_size(size);
     c->menu_fn = menu_fn;
     return c;
 }
@@ -221,19 +188,8 @@ t_orvel_err qnw::orvel::class_addmethod(t_class* c, method fn, const char* name,
     va_start(args, name);
     const int type = va_arg(args, int);
     va_end(args); // the closing 0 after the type code carries nothing more
-    if (!c || !fn || !name || c->kind != orvel_host::class_kind::instance)
+    if (!c || !fn || !name || c->kind != orvel_host::class_kind::instance || !host_rules::is_method_type(type))
         return 1;
-    switch (type) {
-    case methodtype_none:
-    case methodtype_long:
-    case methodtype_float:
-    case methodtype_sym:
-    case methodtype_gimme:
-    case methodtype_direct:
-        break;
-    default:
-        return 1;
-    }
     orvel_host::add_method(c, fn, gensym(name), type);
     return 0;
 }

@@ -13,6 +13,7 @@
 // registers (on one thread, before any instance exists) and only read afterwards, so deliveries
 // read them without a lock.
 
+#include "host_rules.h"
 #include "orvel_api.h"
 
 #include <optional>
@@ -29,11 +30,8 @@ enum class class_kind {
     application, // the application object bound to "orvel"
 };
 
-struct method_entry {
-    qnw::orvel::t_symbol* name;
-    qnw::orvel::method fn;
-    long type;
-};
+using qnw::orvel::host_rules::method_entry;
+using qnw::orvel::host_rules::method_slot;
 
 struct property_entry {
     qnw::orvel::t_symbol* name;
@@ -57,13 +55,6 @@ struct attribute_object {
     std::vector<property_entry> properties;
 };
 
-// A class's routine for a selector, copied out of its method list for the delivery paths.
-struct method_slot {
-    qnw::orvel::method fn = nullptr;
-    long type = -1;
-    explicit operator bool() const { return fn != nullptr; }
-};
-
 // The internal class of a host object kind (not for class_kind::instance).
 qnw::orvel::t_class* internal_class(class_kind kind);
 
@@ -72,15 +63,6 @@ qnw::orvel::t_symbol* name_of(const qnw::orvel::t_class* c);
 
 // The method of that name, or an empty slot.
 method_slot find_method_slot(const qnw::orvel::t_class* c, qnw::orvel::t_symbol* name);
-
-// The routines numbers and lists go to, kept apart so a delivery finds them at once.
-struct number_slots {
-    method_slot int_;
-    method_slot float_;
-    method_slot list;
-    method_slot anything;
-};
-inline const number_slots& number_slots_of(const qnw::orvel::t_class* c); // below t_class
 
 // The class's attribute of that name, or null.
 attribute_object* find_attribute(const qnw::orvel::t_class* c, qnw::orvel::t_symbol* name);
@@ -101,12 +83,7 @@ struct qnw::orvel::t_class {
     method free_fn;
     long size;
     method menu_fn;
-    std::vector<orvel_host::method_entry> methods; // in the order first added
-    orvel_host::number_slots numbers;
+    qnw::orvel::host_rules::method_table methods;
     std::vector<orvel_host::attribute_object*> attributes; // owned, in the order added
     t_symbol* name_space;                                  // where registered, or null
 };
-
-inline const orvel_host::number_slots& orvel_host::number_slots_of(const qnw::orvel::t_class* c) {
-    return c->numbers;
-}

@@ -132,35 +132,15 @@ void call(const method_slot& m, t_object* x, t_symbol* selector, long argc, t_at
     host_rules::call_routine(m.fn, m.type, x, selector, argc, argv, known().empty);
 }
 
-bool reachable(const method_slot& m) {
-    return m && m.type != methodtype_direct;
-}
-
 void doesnt_understand(const box_data& b, const t_symbol* selector) {
     box_error(b, std::string("doesn't understand \"") + selector->s_name + "\"");
 }
 
 // One number (an integer or a float atom) into the box; the frame is already set.
 void deliver_number(box_data& b, t_atom number) {
-    const number_slots& n = number_slots_of(b.cls);
     const known_symbols& k = known();
-    const bool is_int = number.a_type == atomtype_long;
-    const method_slot& same = is_int ? n.int_ : n.float_;
-    const method_slot& other = is_int ? n.float_ : n.int_;
-    if (reachable(same)) {
-        call(same, b.record, is_int ? k.int_ : k.float_, 1, &number);
-    } else if (reachable(other)) {
-        t_atom converted{};
-        if (is_int)
-            atom_setfloat(&converted, static_cast<double>(number.a_w.w_long));
-        else
-            atom_setlong(&converted, atom_getlong(&number));
-        call(other, b.record, is_int ? k.float_ : k.int_, 1, &converted);
-    } else if (reachable(n.anything)) {
-        call(n.anything, b.record, is_int ? k.int_ : k.float_, 1, &number);
-    } else {
-        doesnt_understand(b, is_int ? k.int_ : k.float_);
-    }
+    if (!host_rules::deliver_number(b.cls->methods, b.record, number, {k.int_, k.float_, k.list, k.anything}, k.empty))
+        doesnt_understand(b, number.a_type == atomtype_long ? k.int_ : k.float_);
 }
 
 void set_from_message(box_data& b, const attribute_object& a, long argc, t_atom* argv) {
@@ -173,13 +153,13 @@ void set_from_message(box_data& b, const attribute_object& a, long argc, t_atom*
 
 void route(box_data& b, t_symbol* selector, long argc, t_atom* argv) {
     const known_symbols& k = known();
-    const number_slots& n = number_slots_of(b.cls);
+    const host_rules::method_table& n = b.cls->methods;
     if ((selector == k.int_ || selector == k.float_) && argc >= 1 && is_number(argv[0])) {
         deliver_number(b, argv[0]);
         return;
     }
     if (selector == k.list) {
-        if (argc > 0 && reachable(n.list))
+        if (argc > 0 && n.list.reachable())
             call(n.list, b.record, selector, argc, argv);
         else if (argc == 1 && is_number(argv[0]))
             deliver_number(b, argv[0]);
@@ -190,7 +170,7 @@ void route(box_data& b, t_symbol* selector, long argc, t_atom* argv) {
         return;
     }
     const method_slot m = find_method_slot(b.cls, selector);
-    if (reachable(m)) {
+    if (m.reachable()) {
         call(m, b.record, selector, argc, argv);
         return;
     }
@@ -198,7 +178,7 @@ void route(box_data& b, t_symbol* selector, long argc, t_atom* argv) {
         set_from_message(b, *a, argc, argv);
         return;
     }
-    if (reachable(n.anything)) {
+    if (n.anything.reachable()) {
         call(n.anything, b.record, selector, argc, argv);
         return;
     }
@@ -237,7 +217,7 @@ void deliver_message(box_data& b, long inlet, t_symbol* selector, long argc, t_a
 
 void deliver_int(box_data& b, long inlet, t_atom_long value) {
     in_inlet_frame(b, inlet, [&] {
-        const method_slot& m = number_slots_of(b.cls).int_;
+        const method_slot& m = b.cls->methods.int_;
         if (m.type == methodtype_long) { // the common case, without building an atom
             reinterpret_cast<long_fn>(m.fn)(b.record, value);
             return;

@@ -40,24 +40,8 @@ t_symbol* attribute_name(t_object* attribute) {
 }
 
 void add_method(t_class* c, method fn, t_symbol* name, long type) {
-    method_entry* entry = nullptr;
-    for (method_entry& m : c->methods)
-        if (m.name == name)
-            entry = &m;
-    if (entry)
-        *entry = method_entry{name, fn, type};
-    else
-        c->methods.push_back(method_entry{name, fn, type});
-    const method_slot slot{fn, type};
     const known_symbols& k = known();
-    if (name == k.int_)
-        c->int_slot = slot;
-    else if (name == k.float_)
-        c->float_slot = slot;
-    else if (name == k.list)
-        c->list_slot = slot;
-    else if (name == k.anything)
-        c->anything_slot = slot;
+    c->methods.add(name, fn, type, {k.int_, k.float_, k.list, k.anything});
 }
 
 } // namespace
@@ -91,10 +75,7 @@ bool is_kind(const void* x, record_kind kind) {
 }
 
 method_slot find_method(const t_class* c, t_symbol* name) {
-    for (const method_entry& m : c->methods)
-        if (m.name == name)
-            return method_slot{m.fn, m.type};
-    return {};
+    return c->methods.find(name);
 }
 
 attribute_object* find_attribute(const t_class* c, t_symbol* name) {
@@ -111,23 +92,17 @@ using qnw::kelm::pd::record_kind;
 
 t_class* qnw::orvel::class_new(const char* name, method new_fn, method free_fn, long size, method /*menu_fn*/,
                                long type, ...) {
-    // After `type` come further argument types up to a closing 0; with `type` 0 the list is
-    // closed already. The new routine takes (name, count, atoms) for type 8 and nothing for 0.
-    int more_types = 0;
-    if (type != 0) {
-        va_list args;
-        va_start(args, type);
-        for (int next = va_arg(args, int); next != 0 && more_types < 8; next = va_arg(args, int))
-            ++more_types;
-        va_end(args);
-    }
-    if (!name || !*name || !new_fn || (type != methodtype_gimme && type != methodtype_none) || more_types != 0)
+    va_list further;
+    va_start(further, type);
+    const bool accepted = host_rules::accepts_new_routine(name, new_fn, type, further);
+    va_end(further);
+    if (!accepted)
         return nullptr;
     t_class* c = qnw::kelm::pd::new_class_record(record_kind::instance, name);
     c->new_fn = new_fn;
     c->new_type = type;
     c->free_fn = free_fn;
-    c->size = size < static_cast<long>(sizeof(t_object)) ? static_cast<long>(sizeof(t_object)) : size;
+    c->size = host_rules::record_size(size);
     return c;
 }
 
@@ -136,20 +111,10 @@ t_orvel_err qnw::orvel::class_addmethod(t_class* c, method fn, const char* name,
     va_start(args, name);
     const int type = va_arg(args, int);
     va_end(args); // the closing 0 after the type carries nothing more
-    if (!c || !fn || !name || c->kind != record_kind::instance)
+    if (!c || !fn || !name || c->kind != record_kind::instance || !host_rules::is_method_type(type))
         return 1;
-    switch (type) {
-    case methodtype_none:
-    case methodtype_long:
-    case methodtype_float:
-    case methodtype_sym:
-    case methodtype_gimme:
-    case methodtype_direct:
-        qnw::kelm::pd::add_method(c, fn, gensym(name), type);
-        return 0;
-    default:
-        return 1;
-    }
+    qnw::kelm::pd::add_method(c, fn, gensym(name), type);
+    return 0;
 }
 
 t_orvel_err qnw::orvel::class_register(t_symbol* name_space, t_class* c) {

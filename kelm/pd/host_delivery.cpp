@@ -86,25 +86,9 @@ bool is_number(const t_atom& a) {
 }
 
 void deliver_number(box_data& b, t_atom number) {
-    const bool is_int = number.a_type == atomtype_long;
-    const method_slot& same = is_int ? b.cls->int_slot : b.cls->float_slot;
-    const method_slot& other = is_int ? b.cls->float_slot : b.cls->int_slot;
     const known_symbols& k = known();
-    t_symbol* selector = is_int ? k.int_ : k.float_;
-    if (same.reachable()) {
-        call(same, b.record, selector, 1, &number);
-    } else if (other.reachable()) {
-        t_atom converted{};
-        if (is_int)
-            atom_setfloat(&converted, static_cast<double>(number.a_w.w_long));
-        else
-            atom_setlong(&converted, atom_getlong(&number));
-        call(other, b.record, is_int ? k.float_ : k.int_, 1, &converted);
-    } else if (b.cls->anything_slot.reachable()) {
-        call(b.cls->anything_slot, b.record, selector, 1, &number);
-    } else {
-        no_method(b, selector);
-    }
+    if (!host_rules::deliver_number(b.cls->methods, b.record, number, {k.int_, k.float_, k.list, k.anything}, k.empty))
+        no_method(b, number.a_type == atomtype_long ? k.int_ : k.float_);
 }
 
 std::string text_of(const t_atom& a) {
@@ -148,8 +132,8 @@ void route(box_data& b, t_symbol* selector, long argc, t_atom* argv) {
         return;
     }
     if (selector == k.list) {
-        if (argc > 0 && c->list_slot.reachable())
-            call(c->list_slot, b.record, selector, argc, argv);
+        if (argc > 0 && c->methods.list.reachable())
+            call(c->methods.list, b.record, selector, argc, argv);
         else if (argc == 1 && is_number(argv[0]))
             deliver_number(b, argv[0]);
         else if (argc == 0)
@@ -173,8 +157,8 @@ void route(box_data& b, t_symbol* selector, long argc, t_atom* argv) {
             set_attribute_value(b.record, a->name, argc, argv);
         return;
     }
-    if (c->anything_slot.reachable()) {
-        call(c->anything_slot, b.record, selector, argc, argv);
+    if (c->methods.anything.reachable()) {
+        call(c->methods.anything, b.record, selector, argc, argv);
         return;
     }
     no_method(b, selector);
@@ -185,7 +169,7 @@ void number_arrived(void* host_box, long inlet, double number) {
     guarded(b, [&] {
         const frame_scope frame{b, inlet};
         const t_atom a = atom_of(value{value::kind::number, number, nullptr});
-        const method_slot& int_slot = b.cls->int_slot;
+        const method_slot& int_slot = b.cls->methods.int_;
         if (a.a_type == atomtype_long && int_slot.type == methodtype_long) // the common case
             reinterpret_cast<long_fn>(int_slot.fn)(b.record, a.a_w.w_long);
         else

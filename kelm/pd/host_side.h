@@ -15,6 +15,7 @@
 // (host_delivery.cpp), outlets are added left to right (host_boxes.cpp), a line names its class
 // (host_console.cpp), the main thread is Pd's (host_qelems.cpp).
 
+#include "host_rules.h"
 #include "kelm/pd/pd_bridge.h"
 #include "orvel_api.h"
 
@@ -26,19 +27,8 @@ namespace qnw::kelm::pd {
 
 enum class record_kind { instance, attribute, dictionary, proxy, application };
 
-struct method_entry {
-    orvel::t_symbol* name;
-    orvel::method fn;
-    long type;
-};
-
-// A class's routine for a selector; the routines of numbers and lists are kept apart as well.
-struct method_slot {
-    orvel::method fn = nullptr;
-    long type = -1;
-    // Whether a patch can reach it: the host's own routines (direct calls) it cannot.
-    bool reachable() const { return fn != nullptr && type != orvel::methodtype_direct; }
-};
+using orvel::host_rules::method_entry;
+using orvel::host_rules::method_slot;
 
 // An attribute object: a host object whose class answers "getname".
 struct attribute_object {
@@ -153,11 +143,7 @@ struct qnw::orvel::t_class {
     long new_type; // 8: (name, count, atoms); 0: no arguments
     method free_fn;
     long size;
-    std::vector<kelm::pd::method_entry> methods; // in the order first added
-    kelm::pd::method_slot int_slot;
-    kelm::pd::method_slot float_slot;
-    kelm::pd::method_slot list_slot;
-    kelm::pd::method_slot anything_slot;
+    host_rules::method_table methods;
     std::vector<kelm::pd::attribute_object*> attributes; // owned, in the order added
     kelm::pd::pd_class* made = nullptr;                  // once registered in "box"
 };
