@@ -2,10 +2,10 @@
 # and lists it as its description says: the plug-in, its class, its features and its five ports
 # with their symbols, names, ranges, defaults and the titles of their values.
 #
-# LV2_PATH is the install's lib/lv2 and the folder of the LV2 specification, as a system's
+# LV2_PATH is the install's lib/lv2 and the folder of LV2's own bundles, as a system's
 # default path holds both: the classes (a MIDI plug-in) are defined there.
 #
-#   cmake -DLV2INFO=<lv2info> -DPREFIX=<install prefix> -DSPECIFICATION=<folder of core.lv2>
+#   cmake -DLV2INFO=<lv2info> -DPREFIX=<install prefix> -DSYSTEM_BUNDLES=<folder of core.lv2>
 #         [-DMISSING=<why lv2info is missing>] -P check_lv2info.cmake
 #
 # lv2info prints each entry as "Label: value" with continuation lines, in an order of its own
@@ -20,7 +20,7 @@ if(MISSING)
 endif()
 
 set(uri urn:quillonworks:zor.solokey)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=${PREFIX}/lib/lv2:${SPECIFICATION}" "${LV2INFO}" ${uri}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=${PREFIX}/lib/lv2:${SYSTEM_BUNDLES}" "${LV2INFO}" ${uri}
     OUTPUT_VARIABLE listing ERROR_VARIABLE complained RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT complained STREQUAL "")
     message(FATAL_ERROR "lv2info ${uri}: exit status ${status}\n${listing}${complained}")
@@ -99,5 +99,5 @@ foreach(section IN LISTS sections)
     endif()
 endforeach()
 if(failures)
-    message(FATAL_ERROR "lv2info ${uri}, with LV2_PATH=${PREFIX}/lib/lv2:${SPECIFICATION}:\n${failures}")
+    message(FATAL_ERROR "lv2info ${uri}, with LV2_PATH=${PREFIX}/lib/lv2:${SYSTEM_BUNDLES}:\n${failures}")
 endif()

@@ -1,4 +1,4 @@
-# The bundle's description validated against the installed LV2 specification by lv2_validate,
+# The bundle's description validated against LV2's installed schemas by lv2_validate,
 # which runs sord_validate: it must exit with 0 and find no error, and say nothing of one.
 #
 #   cmake -DLV2_VALIDATE=<lv2_validate> -DSORD_VALIDATE=<sord_validate> -DBUNDLE=<bundle folder>
