@@ -3,15 +3,12 @@
 #include "midi/smf_file.h"
 #include "midi/time_order.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "program_run.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace zor::testing {
 
@@ -42,37 +39,9 @@ std::vector<midi_at> played_messages(const std::vector<std::uint8_t>& file) {
     return messages;
 }
 
-namespace {
-
-// Runs `args` (the program first) with its standard output and error into `log`; its exit
-// status, or -1 when it did not exit normally.
-int run_program(std::vector<std::string> args, const fs::path& log) {
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (failed != 0)
-        throw std::runtime_error("cannot start " + args[0]);
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        throw std::runtime_error("cannot wait for " + args[0]);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-} // namespace
-
 std::vector<midi_at> rendered(const fs::path& input, const play_settings& settings, const fs::path& folder) {
     const fs::path output = folder / (input.stem().string() + "-rendered.mid");
-    const fs::path log = folder / (input.stem().string() + "-render.log");
-    std::vector<std::string> args{ORVEL_HOST_PROGRAM,
-                                  "render",
+    std::vector<std::string> args{"render",
                                   input.string(),
                                   "-o",
                                   output.string(),
@@ -81,11 +50,11 @@ std::vector<midi_at> rendered(const fs::path& input, const play_settings& settin
                                       std::to_string(settings.priority)};
     if (settings.channel != 0)
         args.insert(args.end(), {"--channel", std::to_string(settings.channel)});
-    if (run_program(args, log) != 0) {
-        const std::vector<std::uint8_t> said = read_file(log);
-        throw std::runtime_error("orvel-host render " + input.string() + " failed:\n" +
-                                 std::string(said.begin(), said.end()));
-    }
+    const program_run render =
+        run_program(ORVEL_HOST_PROGRAM, args, folder, input.stem().string() + "-render", {}, std::chrono::seconds{60});
+    if (render.status != 0)
+        throw std::runtime_error("orvel-host render " + input.string() + " failed:\n" + render.standard_error +
+                                 render.standard_output);
     return played_messages(read_file(output));
 }
 
