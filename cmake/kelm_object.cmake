@@ -39,9 +39,8 @@ function(kelm_add_object name)
     set_target_properties(${name} PROPERTIES
         PREFIX ""
         SUFFIX ${ZOR_PLUGIN_SUFFIX}
-        LIBRARY_OUTPUT_DIRECTORY ${ZOR_EXTERNALS_DIR}
-        CXX_VISIBILITY_PRESET hidden
-        VISIBILITY_INLINES_HIDDEN ON)
+        LIBRARY_OUTPUT_DIRECTORY ${ZOR_EXTERNALS_DIR})
+    zor_plugin_code(${name})
     # macOS: a loadable bundle whose host functions are bound when the host loads it (see
     # kelm/CMakeLists.txt). Not built or tested on our machines.
     if(APPLE)
@@ -166,10 +165,7 @@ extern "C" __attribute__((visibility("default"))) void @setup@() {
         VERBATIM)
     add_custom_target(${name}.pd_help ALL DEPENDS ${help_patch})
 
-    set_target_properties(${name}.pd_objects ${name}.pd PROPERTIES
-        POSITION_INDEPENDENT_CODE ON
-        CXX_VISIBILITY_PRESET hidden
-        VISIBILITY_INLINES_HIDDEN ON)
+    zor_plugin_code(${name}.pd_objects ${name}.pd)
     set_target_properties(${name}.pd PROPERTIES
         PREFIX ""
         OUTPUT_NAME ${name}
