@@ -63,8 +63,8 @@ live_patch::live_patch(const std::array<chain_links, midi_channel_count>& chains
     for (std::size_t c = 0; c < midi_channel_count; ++c) {
         if (chains[c].empty())
             continue;
-        lines_by_channel_[c] = std::make_unique<channel_box>(chains[c], static_cast<int>(c));
-        cycle_->play_channel(static_cast<int>(c), *lines_by_channel_[c], pedal);
+        chains_[c] = std::make_unique<channel_box>(chains[c], static_cast<int>(c));
+        cycle_->play_channel(static_cast<int>(c), *chains_[c], pedal);
     }
 }
 
@@ -75,7 +75,7 @@ bool live_patch::in_cycle() noexcept {
 }
 
 const channel_box* live_patch::channel(int c) const noexcept {
-    return lines_by_channel_[static_cast<std::size_t>(c)].get();
+    return chains_[static_cast<std::size_t>(c)].get();
 }
 
 bool live_patch::queue(const queued_line& line) noexcept {
@@ -156,11 +156,11 @@ void live_patch::deliver(const queued_line& line) noexcept {
 
 void live_patch::take(const sent_values& values) noexcept {
     for (std::size_t c = 0; c < midi_channel_count; ++c) {
-        if (!lines_by_channel_[c])
+        if (!chains_[c])
             continue;
         try {
             cycle_->player(static_cast<int>(c))->begin_other();
-            lines_by_channel_[c]->take(values, cycle_->moment());
+            chains_[c]->take(values, cycle_->moment());
         } catch (...) {
             failed_.fetch_add(1, std::memory_order_relaxed);
         }

@@ -113,8 +113,8 @@ private:
     void deliver(const queued_line& line) noexcept;
     void take(const sent_values& values) noexcept;
 
-    std::array<std::unique_ptr<channel_box>, midi_channel_count> lines_by_channel_;
-    std::unique_ptr<keyboard_cycle> cycle_;
+    std::array<std::unique_ptr<channel_box>, midi_channel_count> chains_; // per channel, none where it passes
+    std::unique_ptr<keyboard_cycle> cycle_;                               // plays into the chains: after them
     std::unique_ptr<ring<queued_line, 256>> lines_;
     std::unique_ptr<ring<orvel_host::sent_value, 1024>> values_;
     std::unique_ptr<ring<orvel_host::sent_value, 1024>> printed_;
